@@ -1,0 +1,24 @@
+#include "console/report.h"
+
+#include <iomanip>
+
+#include "holdings/console_line.h"
+
+namespace {
+
+template <typename Value>
+void writeReportLine(std::ostream& output, std::string_view label, const Value& value) {
+  output << std::left << std::setw(30) << label << std::right << std::setw(25) << value;
+  endConsoleLine(output);
+}
+
+}  // namespace
+
+void writeHoldingReport(std::ostream& output, std::string_view companyName, std::int32_t shareCount,
+                        double sharePrice) {
+  output << std::fixed << std::setprecision(2);
+  writeReportLine(output, "Company Name:", companyName);
+  writeReportLine(output, "Number of Shares:", shareCount);
+  writeReportLine(output, "Current Price (per share):", sharePrice);
+  writeReportLine(output, "Current Value:", static_cast<double>(shareCount) * sharePrice);
+}

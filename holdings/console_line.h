@@ -1,0 +1,17 @@
+#ifndef HOLDINGS_CONSOLE_LINE_H_
+#define HOLDINGS_CONSOLE_LINE_H_
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+// Ends the current console line: writes a newline and flushes `output`, so that every finished
+// line is on the screen at once.
+void endConsoleLine(std::ostream& output);
+
+// Flushes `output`, so that a prompt written without a line end is visible, then reads one line
+// from `input`: every character up to, not including, the newline, with nothing trimmed. When
+// `input` has already ended, the line is empty.
+std::string readConsoleLine(std::istream& input, std::ostream& output);
+
+#endif  // HOLDINGS_CONSOLE_LINE_H_

@@ -1,0 +1,31 @@
+#ifndef HOLDINGS_SYMBOLS_H_
+#define HOLDINGS_SYMBOLS_H_
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string_view>
+
+// Puts the table in ascending symbol order, moving every entry in all four arrays at once.
+// Symbols compare byte by byte as unsigned values, a proper prefix first. Entries with equal
+// symbols end up in exactly the order that an exchange sort leaves them in, the sort that for
+// each i compares entry i with every later entry j and swaps the two whenever entry i's symbol
+// is greater: for the symbols B, B, A in that order, the result is A, the second B, the first B.
+// Takes O(n log n) time and O(n) extra memory for n = `holdingCount`; counts below 2 move nothing.
+void sortBySymbol(std::int32_t holdingCount, std::string_view symbols[],
+                  std::string_view companyNames[], std::int32_t shareCounts[],
+                  double sharePrices[]);
+
+// Writes the listing of the available symbols to `output`: the heading "Available stocks: " and
+// an empty line, then the symbols in table order, three to a row, each left-justified and padded
+// with blanks to 5 characters (a longer symbol is written whole). The last row is left without
+// its line end.
+void listSymbols(std::ostream& output, std::int32_t holdingCount, const std::string_view symbols[]);
+
+// Prompts with "Enter the symbol: " on `output`, reads one line from `input` and returns the index
+// of the first entry whose symbol equals that line byte for byte (letter case and blanks count),
+// or -1 when there is none.
+std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t holdingCount,
+                        const std::string_view symbols[]);
+
+#endif  // HOLDINGS_SYMBOLS_H_

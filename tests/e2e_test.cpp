@@ -1,0 +1,256 @@
+// Runs the built program in a fresh folder with fixture files and typed input, and compares its
+// standard output byte for byte and its exit status.
+//
+// Flags (after the test framework's own): --program=PATH runs that executable instead of the one
+// built beside these tests; --runner=COMMAND starts it through COMMAND (such as wine); --windows
+// expects a Windows build: CRLF line ends in the output are read as LF, and cases whose meaning
+// differs on Windows file systems are skipped.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/program_runner.h"
+
+namespace {
+
+struct Settings {
+  std::string program = HOLDING_VALUE_PROGRAM;
+  std::string runner;
+  bool windows = false;
+  std::filesystem::path fixtures = HOLDING_VALUE_FIXTURES;
+};
+
+Settings& settings() {
+  static Settings value;
+  return value;
+}
+
+std::string readFixture(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+std::string withoutCarriageReturns(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    result.push_back(text[i]);
+  }
+  return result;
+}
+
+// A fixture file and the name it gets in the run's folder.
+struct PlacedFile {
+  std::string fixture;
+  std::string name;
+};
+
+// One run of the program: the files and folders it finds, what is typed, what it must write.
+struct RunCase {
+  std::string name;
+  std::vector<PlacedFile> files;
+  std::string typed;
+  std::string expected;  // the file under fixtures/expected without its ".out"
+  int exitCode;
+  std::vector<std::string> folders = {};
+  std::vector<std::string> environment = {};
+  bool posixNamesOnly = false;  // Windows drops trailing blanks from file names
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
+// Places the files, runs the program and returns what it wrote, with the exit status checked.
+ProgramResult runCase(const std::vector<PlacedFile>& files, const std::vector<std::string>& folders,
+                      const std::string& typed, const std::vector<std::string>& environment) {
+  TemporaryFolder folder;
+  for (const PlacedFile& file : files) {
+    std::filesystem::copy_file(settings().fixtures / file.fixture,
+                               std::filesystem::path(folder.path) / file.name);
+  }
+  for (const std::string& name : folders) {
+    std::filesystem::create_directory(std::filesystem::path(folder.path) / name);
+  }
+  std::vector<std::string> command;
+  if (!settings().runner.empty()) command.push_back(settings().runner);
+  command.push_back(settings().program);
+  std::vector<std::string> fullEnvironment = environment;
+  fullEnvironment.push_back("WINEDEBUG=-all");
+  ProgramResult result = runProgram(command, folder.path, typed, fullEnvironment);
+  if (settings().windows) result.output = withoutCarriageReturns(result.output);
+  return result;
+}
+
+class RunTest : public testing::TestWithParam<RunCase> {};
+
+TEST_P(RunTest, WritesTheExpectedDialogueAndExitStatus) {
+  const RunCase& c = GetParam();
+  if (c.posixNamesOnly && settings().windows) GTEST_SKIP() << "file name rules differ";
+  const ProgramResult result = runCase(c.files, c.folders, c.typed, c.environment);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.output, readFixture(settings().fixtures / "expected" / (c.expected + ".out")));
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  EXPECT_EQ(result.errors, "");
+}
+
+const std::vector<PlacedFile> kHoldings = {{"holdings.txt", "holdings.txt"}};
+const std::vector<PlacedFile> kEdgeValues = {{"edge_values.txt", "edge.txt"}};
+
+// Exit statuses as a shell sees them: 0, and -1, -2, -3 taken modulo 256.
+constexpr int kReported = 0;
+constexpr int kOpenFailed = 255;
+constexpr int kNotFound = 254;
+constexpr int kInvalidCount = 253;
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, RunTest,
+    testing::Values(
+        RunCase{"report", kHoldings, "holdings.txt\nKO\n", "report", kReported},
+        RunCase{"report_long_name", kHoldings, "holdings.txt\nBRK.B\n", "report_long_name",
+                kReported},
+        RunCase{"report_in_a_german_locale",
+                kHoldings,
+                "holdings.txt\nKO\n",
+                "report",
+                kReported,
+                {},
+                {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}},
+        RunCase{"report_without_final_newline", kHoldings, "holdings.txt\nKO", "report", kReported},
+        RunCase{"name_with_blanks",
+                {{"holdings.txt", " spaced.txt "}},
+                " spaced.txt \nKO\n",
+                "report",
+                kReported,
+                {},
+                {},
+                true},
+        RunCase{"equal_symbols",
+                {{"equal_symbols.txt", "equal.txt"}},
+                "equal.txt\nB\n",
+                "equal_symbols",
+                kReported},
+        RunCase{"zero_shares", kEdgeValues, "edge.txt\nZERO\n", "zero_shares", kReported},
+        RunCase{"value_rounded_once", kEdgeValues, "edge.txt\nTENTH\n", "tenths", kReported},
+        RunCase{"negative_shares", kEdgeValues, "edge.txt\nNEG\n", "negative_shares", kReported},
+        RunCase{"tab_after_price", kEdgeValues, "edge.txt\nTAB\n", "tab_after_price", kReported},
+        RunCase{"fewer_records_than_count",
+                {{"fewer_records.txt", "few.txt"}},
+                "few.txt\n\n",
+                "fewer_records",
+                kReported},
+        RunCase{"name_without_terminator",
+                {{"no_terminator.txt", "no_hash.txt"}},
+                "no_hash.txt\nNOHASH\n",
+                "no_terminator",
+                kReported}));
+
+INSTANTIATE_TEST_SUITE_P(NotFound, RunTest,
+                         testing::Values(RunCase{"letter_case_counts", kHoldings,
+                                                 "holdings.txt\nmsft\n", "not_found", kNotFound},
+                                         RunCase{"trailing_blank_in_symbol", kHoldings,
+                                                 "holdings.txt\nMSFT \n", "not_found", kNotFound},
+                                         RunCase{"input_ends_at_symbol_prompt", kHoldings,
+                                                 "holdings.txt\n", "not_found", kNotFound},
+                                         RunCase{"count_line_without_number",
+                                                 {{"no_count.txt", "no_count.txt"}},
+                                                 "no_count.txt\nAAA\n",
+                                                 "no_count",
+                                                 kNotFound},
+                                         RunCase{"count_below_records",
+                                                 {{"short_count.txt", "short.txt"}},
+                                                 "short.txt\nAAA\n",
+                                                 "short_count",
+                                                 kNotFound}));
+
+INSTANTIATE_TEST_SUITE_P(OpenFailures, RunTest,
+                         testing::Values(RunCase{"missing_file", kHoldings, "missing.txt\nKO\n",
+                                                 "open_failed", kOpenFailed},
+                                         RunCase{"empty_name", kHoldings, "\nKO\n",
+                                                 "open_failed_empty", kOpenFailed},
+                                         RunCase{"input_ends_at_file_prompt", kHoldings, "",
+                                                 "open_failed_empty", kOpenFailed},
+                                         RunCase{"name_is_a_folder",
+                                                 kHoldings,
+                                                 "folder\nKO\n",
+                                                 "open_failed_folder",
+                                                 kOpenFailed,
+                                                 {"folder"}},
+                                         RunCase{"trailing_blank_in_name",
+                                                 kHoldings,
+                                                 "holdings.txt \nKO\n",
+                                                 "open_failed_trailing_blank",
+                                                 kOpenFailed,
+                                                 {},
+                                                 {},
+                                                 true}));
+
+INSTANTIATE_TEST_SUITE_P(InvalidCounts, RunTest,
+                         testing::Values(RunCase{"negative_count",
+                                                 {{"negative_count.txt", "h.txt"}},
+                                                 "h.txt\nAAA\n",
+                                                 "negative_count",
+                                                 kInvalidCount},
+                                         RunCase{"count_beyond_memory",
+                                                 {{"huge_count.txt", "h.txt"}},
+                                                 "h.txt\nAAA\n",
+                                                 "huge_count",
+                                                 kInvalidCount},
+                                         RunCase{"count_beyond_32_bits",
+                                                 {{"overflow_count.txt", "h.txt"}},
+                                                 "h.txt\nAAA\n",
+                                                 "huge_count",
+                                                 kInvalidCount}));
+
+TEST(LargeCountTest, AMillionEntriesWithTwoRecordsListBlanksAndFindTheRecords) {
+  const ProgramResult result =
+      runCase({{"million_count.txt", "million.txt"}}, {}, "million.txt\nZZZ\n", {});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, kReported);
+  EXPECT_EQ(result.errors, "");
+
+  // The missing entries have empty symbols, so they order first.
+  std::string expected = "Enter the filename: \nAvailable stocks: \n\n";
+  constexpr int kEntries = 1'000'000;
+  for (int i = 0; i < kEntries; ++i) {
+    if (i > 0 && i % 3 == 0) expected += '\n';
+    expected += i == kEntries - 2 ? "AAA  " : i == kEntries - 1 ? "ZZZ  " : "     ";
+  }
+  expected +=
+      "\n\nEnter the symbol: \n\n"
+      "Company Name:                                       Zed\n"
+      "Number of Shares:                                     5\n"
+      "Current Price (per share):                         2.50\n"
+      "Current Value:                                    12.50\n"
+      "\nPress any key to continue . . . \n";
+  EXPECT_TRUE(result.output == expected) << "output of " << result.output.size()
+                                         << " bytes differs from the expected " << expected.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--program=")) {
+      settings().program = std::string(arg.substr(10));
+    } else if (arg.starts_with("--runner=")) {
+      settings().runner = std::string(arg.substr(9));
+    } else if (arg == "--windows") {
+      settings().windows = true;
+    } else if (arg.starts_with("--fixtures=")) {
+      settings().fixtures = std::string(arg.substr(11));
+    }
+  }
+  settings().program = std::filesystem::absolute(settings().program).string();
+  return RUN_ALL_TESTS();
+}

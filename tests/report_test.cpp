@@ -1,0 +1,59 @@
+#include "console/report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct ReportCase {
+  std::string companyName;
+  std::int32_t shareCount;
+  double sharePrice;
+  std::string expected;
+};
+
+class HoldingReportTest : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(HoldingReportTest, WritesFourAlignedLines) {
+  const ReportCase& c = GetParam();
+  std::ostringstream output;
+  writeHoldingReport(output, c.companyName, c.shareCount, c.sharePrice);
+  EXPECT_EQ(output.str(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holdings, HoldingReportTest,
+    testing::Values(ReportCase{"Acme Widget Works", 0, 12.5,
+                               "Company Name:                         Acme Widget Works\n"
+                               "Number of Shares:                                     0\n"
+                               "Current Price (per share):                        12.50\n"
+                               "Current Value:                                     0.00\n"},
+                    // The value is rounded once, from the double product: 0.30000000000000004.
+                    ReportCase{"Tenths", 3, 0.1,
+                               "Company Name:                                    Tenths\n"
+                               "Number of Shares:                                     3\n"
+                               "Current Price (per share):                         0.10\n"
+                               "Current Value:                                     0.30\n"},
+                    ReportCase{"A Very Long Company Name, Indeed", -4, 2.5,
+                               "Company Name:                 A Very Long Company Name, Indeed\n"
+                               "Number of Shares:                                    -4\n"
+                               "Current Price (per share):                         2.50\n"
+                               "Current Value:                                   -10.00\n"},
+                    ReportCase{"", 2147483647, 1234.5678,
+                               "Company Name:                                          \n"
+                               "Number of Shares:                            2147483647\n"
+                               "Current Price (per share):                      1234.57\n"
+                               "Current Value:                         2651214161612.77\n"}));
+
+TEST(HoldingReportTest, LeavesTheStreamInFixedNotation) {
+  std::ostringstream output;
+  writeHoldingReport(output, "X", 1, 1.0);
+  output.str("");
+  output << 1.0;
+  EXPECT_EQ(output.str(), "1.00");
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// sortBySymbol against the literal exchange sort, on random and on structured tables.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "holdings/symbols.h"
+#include "tests/exchange_sort.h"
+
+namespace {
+
+struct Table {
+  std::vector<std::string_view> symbols;
+  std::vector<std::string_view> companyNames;
+  std::vector<std::int32_t> shareCounts;
+  std::vector<double> sharePrices;
+};
+
+// Entry i carries i in every other array, so any entry moved in one array but not another shows.
+Table tableOf(const std::vector<std::string_view>& symbols, const std::vector<std::string>& names) {
+  Table table;
+  table.symbols = symbols;
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    table.companyNames.push_back(names[i]);
+    table.shareCounts.push_back(static_cast<std::int32_t>(i));
+    table.sharePrices.push_back(static_cast<double>(i) * 0.25);
+  }
+  return table;
+}
+
+// Checks that both sorts leave every entry in the same place in all four arrays.
+void expectSameOrder(const std::vector<std::string_view>& symbols, const std::string& context) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < symbols.size(); ++i) names.push_back("name " + std::to_string(i));
+  Table fast = tableOf(symbols, names);
+  Table reference = tableOf(symbols, names);
+  const auto count = static_cast<std::int32_t>(symbols.size());
+  sortBySymbol(count, fast.symbols.data(), fast.companyNames.data(), fast.shareCounts.data(),
+               fast.sharePrices.data());
+  exchangeSortBySymbol(count, reference.symbols.data(), reference.companyNames.data(),
+                       reference.shareCounts.data(), reference.sharePrices.data());
+  ASSERT_EQ(fast.shareCounts, reference.shareCounts) << context;
+  ASSERT_EQ(fast.symbols, reference.symbols) << context;
+  ASSERT_EQ(fast.companyNames, reference.companyNames) << context;
+  ASSERT_EQ(fast.sharePrices, reference.sharePrices) << context;
+}
+
+const std::vector<std::string_view>& symbolPool() {
+  static const std::vector<std::string_view> pool = {
+      "",   "A",    "AB",   "ABC",  "B",        "BA",   "a",
+      "Z",  "0",    "\x7F", "\x80", "\xC3\xA9", "\xFF", std::string_view("A\0", 2),
+      "A ", "ZZZZZ"};
+  return pool;
+}
+
+TEST(SortOrderTest, MatchesTheExchangeSortOnRandomTables) {
+  std::mt19937_64 random(20261222);
+  const std::vector<std::string_view>& pool = symbolPool();
+  for (int round = 0; round < 6000; ++round) {
+    const std::size_t size = random() % 300;
+    // Few distinct symbols make long groups of equal ones; more make many small groups.
+    const std::size_t distinct = 1 + random() % (round % 3 == 0 ? 3 : pool.size());
+    const std::size_t offset = random() % pool.size();
+    std::vector<std::string_view> symbols;
+    for (std::size_t i = 0; i < size; ++i) {
+      symbols.push_back(pool[(offset + random() % distinct) % pool.size()]);
+    }
+    expectSameOrder(symbols, "round " + std::to_string(round));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(SortOrderTest, MatchesTheExchangeSortOnStructuredTables) {
+  const std::vector<std::string_view> ab = {"A", "B"};
+  std::vector<std::vector<std::string_view>> tables;
+  tables.push_back(std::vector<std::string_view>(257, "SAME"));
+  for (std::size_t run : {1, 2, 7, 64}) {
+    // Equal symbols separated by runs of smaller ones, and the reverse.
+    std::vector<std::string_view> spaced;
+    std::vector<std::string_view> reversed;
+    for (int group = 0; group < 20; ++group) {
+      spaced.push_back("M");
+      reversed.push_back("A");
+      for (std::size_t i = 0; i < run; ++i) {
+        spaced.push_back(i % 2 == 0 ? "A" : "B");
+        reversed.push_back("M");
+      }
+    }
+    tables.push_back(spaced);
+    tables.push_back(reversed);
+  }
+  std::vector<std::string_view> descending;
+  for (std::string_view s : {"E", "D", "C", "B", "A"}) {
+    for (int i = 0; i < 30; ++i) descending.push_back(s);
+  }
+  tables.push_back(descending);
+  std::vector<std::string_view> alternating;
+  for (int i = 0; i < 200; ++i) alternating.push_back(ab[static_cast<std::size_t>(i % 2)]);
+  tables.push_back(alternating);
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    expectSameOrder(tables[t], "table " + std::to_string(t));
+  }
+}
+
+}  // namespace

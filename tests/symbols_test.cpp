@@ -1,0 +1,133 @@
+#include "holdings/symbols.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// A table whose company names record each entry's place in the file, so that moves can be traced.
+struct Table {
+  explicit Table(std::vector<std::string_view> fileSymbols) : symbols(std::move(fileSymbols)) {
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+      names.push_back("record " + std::to_string(i));
+      shareCounts.push_back(static_cast<std::int32_t>(i));
+      sharePrices.push_back(static_cast<double>(i) + 0.5);
+    }
+    for (const std::string& name : names) companyNames.push_back(name);
+  }
+  std::int32_t count() const { return static_cast<std::int32_t>(symbols.size()); }
+  void sort() {
+    sortBySymbol(count(), symbols.data(), companyNames.data(), shareCounts.data(),
+                 sharePrices.data());
+  }
+  std::vector<std::string_view> symbols;
+  std::vector<std::string> names;
+  std::vector<std::string_view> companyNames;
+  std::vector<std::int32_t> shareCounts;
+  std::vector<double> sharePrices;
+};
+
+TEST(SortBySymbolTest, EqualSymbolsEndInExchangeOrder) {
+  Table table({"B", "B", "A"});
+  table.sort();
+  EXPECT_EQ(table.symbols, (std::vector<std::string_view>{"A", "B", "B"}));
+  EXPECT_EQ(table.shareCounts, (std::vector<std::int32_t>{2, 1, 0}));
+  EXPECT_EQ(table.companyNames,
+            (std::vector<std::string_view>{"record 2", "record 1", "record 0"}));
+  EXPECT_EQ(table.sharePrices, (std::vector<double>{2.5, 1.5, 0.5}));
+}
+
+TEST(SortBySymbolTest, OrdersBytesAsUnsignedWithPrefixesFirst) {
+  Table table({"b", "\xC3\xA9", "B", "ABC", "", "AB", "1", "A", "\x7F", "Z", "a", "\x80"});
+  table.sort();
+  EXPECT_EQ(table.symbols, (std::vector<std::string_view>{"", "1", "A", "AB", "ABC", "B", "Z", "a",
+                                                          "b", "\x7F", "\x80", "\xC3\xA9"}));
+  // Every entry moved whole.
+  for (std::size_t i = 0; i < table.symbols.size(); ++i) {
+    const auto from = static_cast<std::size_t>(table.shareCounts[i]);
+    EXPECT_EQ(table.companyNames[i], "record " + std::to_string(from));
+    EXPECT_EQ(table.sharePrices[i], static_cast<double>(from) + 0.5);
+  }
+}
+
+TEST(SortBySymbolTest, EmbeddedNulBytesCompareAsBytes) {
+  const std::string withNul("A\0B", 3);
+  Table table({withNul, "A", std::string_view("A\0", 2)});
+  table.sort();
+  EXPECT_EQ(table.symbols,
+            (std::vector<std::string_view>{"A", std::string_view("A\0", 2), withNul}));
+}
+
+TEST(SortBySymbolTest, TablesOfNoneOrOneEntryAreLeftAlone) {
+  sortBySymbol(0, nullptr, nullptr, nullptr, nullptr);
+  Table one({"Z"});
+  one.sort();
+  EXPECT_EQ(one.symbols, (std::vector<std::string_view>{"Z"}));
+  EXPECT_EQ(one.shareCounts, (std::vector<std::int32_t>{0}));
+}
+
+std::string listing(std::vector<std::string_view> symbols) {
+  std::ostringstream output;
+  listSymbols(output, static_cast<std::int32_t>(symbols.size()), symbols.data());
+  return output.str();
+}
+
+TEST(ListSymbolsTest, WritesThreePaddedSymbolsToARow) {
+  EXPECT_EQ(listing({"A", "BB", "CCC", "DDDD", "EEEEE", "F", "G"}),
+            "Available stocks: \n\n"
+            "A    BB   CCC  \n"
+            "DDDD EEEEEF    \n"
+            "G    ");
+}
+
+TEST(ListSymbolsTest, WritesLongSymbolsWholeAndEmptyOnesAsBlanks) {
+  EXPECT_EQ(listing({"", "LONGER", "X"}),
+            "Available stocks: \n\n"
+            "     LONGERX    ");
+}
+
+TEST(ListSymbolsTest, AnEmptyTableListsOnlyTheHeading) {
+  EXPECT_EQ(listing({}), "Available stocks: \n\n");
+}
+
+struct SearchCase {
+  std::string typed;
+  std::int32_t expected;
+};
+
+class FindSymbolTest : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(FindSymbolTest, ReturnsTheFirstEntryEqualToTheTypedLine) {
+  const std::vector<std::string_view> symbols = {"", "ACME", "B", "B", "acme "};
+  std::istringstream input(GetParam().typed);
+  std::ostringstream output;
+  EXPECT_EQ(findSymbol(input, output, static_cast<std::int32_t>(symbols.size()), symbols.data()),
+            GetParam().expected);
+  EXPECT_EQ(output.str(), "Enter the symbol: ");
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedLines, FindSymbolTest,
+                         testing::Values(SearchCase{"ACME\n", 1}, SearchCase{"ACME", 1},
+                                         SearchCase{"B\n", 2}, SearchCase{"acme\n", -1},
+                                         SearchCase{"ACME \n", -1}, SearchCase{" ACME\n", -1},
+                                         SearchCase{"acme \n", 4}, SearchCase{"\n", 0},
+                                         SearchCase{"", 0}, SearchCase{"ACME\r\n", -1},
+                                         SearchCase{"AC\n", -1}));
+
+TEST(FindSymbolTest, AnEmptyTableStillPromptsAndReadsALine) {
+  std::istringstream input("ACME\nnext\n");
+  std::ostringstream output;
+  EXPECT_EQ(findSymbol(input, output, 0, nullptr), -1);
+  EXPECT_EQ(output.str(), "Enter the symbol: ");
+  std::string rest;
+  std::getline(input, rest);
+  EXPECT_EQ(rest, "next");
+}
+
+}  // namespace
