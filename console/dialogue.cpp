@@ -5,6 +5,7 @@
 #include <locale>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "console/report.h"
 #include "holdings/console_line.h"
@@ -32,6 +33,9 @@ int runDialogue(std::istream& input, std::ostream& output, std::uint64_t memoryB
   output << "Enter the filename: ";
   const std::string fileName = readConsoleLine(input, output);
   std::ifstream file;
+  // Reading in large pieces takes far fewer system calls than the stream's default buffer.
+  std::vector<char> readBuffer(std::size_t{1} << 20);
+  file.rdbuf()->pubsetbuf(readBuffer.data(), static_cast<std::streamsize>(readBuffer.size()));
   if (!openHoldingsFile(fileName, file)) {
     output << "Error: failed to open " << fileName;
     endConsoleLine(output);
@@ -46,7 +50,8 @@ int runDialogue(std::istream& input, std::ostream& output, std::uint64_t memoryB
     return -3;
   }
   readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
-               table.shareCounts.data(), table.sharePrices.data(), table.text);
+               table.shareCounts.data(), table.sharePrices.data(), table.symbolText,
+               table.nameText);
   file.close();
 
   sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),

@@ -56,13 +56,13 @@ std::int32_t readCountLine(std::istream& file) {
 
 void readHoldings(std::istream& file, std::int32_t holdingCount, std::string_view symbols[],
                   std::string_view companyNames[], std::int32_t shareCounts[], double sharePrices[],
-                  TextPool& text) {
+                  TextPool& symbolText, TextPool& nameText) {
   std::string line;
   for (std::int32_t i = 0; i < holdingCount; ++i) {
     if (!std::getline(file, line)) return;
     const RecordFields fields = parseRecordLine(line);
-    symbols[i] = keepText(text, fields.symbol);
-    companyNames[i] = keepText(text, fields.companyName);
+    symbols[i] = keepText(symbolText, fields.symbol);
+    companyNames[i] = keepText(nameText, fields.companyName);
     shareCounts[i] = fields.shareCount;
     sharePrices[i] = fields.sharePrice;
   }

@@ -29,11 +29,12 @@ RecordFields parseRecordLine(std::string_view line);
 std::int32_t readCountLine(std::istream& file);
 
 // Reads the next `holdingCount` lines of `file` as record lines and stores record i at entry i of
-// the four arrays, which must each hold `holdingCount` entries; the texts are copied into `text`.
+// the four arrays, which must each hold `holdingCount` entries; symbols are copied into
+// `symbolText` and company names into `nameText`.
 // Lines after them are left unread. When the file ends early, the entries without a record are
 // left as they are (empty in a new table).
 void readHoldings(std::istream& file, std::int32_t holdingCount, std::string_view symbols[],
                   std::string_view companyNames[], std::int32_t shareCounts[], double sharePrices[],
-                  TextPool& text);
+                  TextPool& symbolText, TextPool& nameText);
 
 #endif  // HOLDINGS_HOLDINGS_FILE_H_

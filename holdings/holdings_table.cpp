@@ -9,10 +9,11 @@ namespace {
 // the last block does not matter.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
-// The four array entries, plus what ordering needs per entry: an index into the table, a counter
-// over positions and, for the largest group of equal symbols, three more words.
-constexpr std::uint64_t kBytesPerEntry = sizeof(std::string_view) * 2 + sizeof(std::int32_t) +
-                                         sizeof(double) + sizeof(std::uint32_t) * 5;
+// The four array entries, plus the most that ordering needs at once per entry: a sort key, an
+// entry index and a second copy of both while they are sorted (24 bytes), with a little more for
+// the marks of equal symbols and the counters over positions.
+constexpr std::uint64_t kBytesPerEntry =
+    sizeof(std::string_view) * 2 + sizeof(std::int32_t) + sizeof(double) + 28;
 
 }  // namespace
 

@@ -22,14 +22,16 @@ std::string_view keepText(TextPool& pool, std::string_view text);
 
 // One holding per entry index, in four parallel arrays of `holdingCount` entries each. Entry i of
 // every array belongs to the same holding. Symbols and company names are byte strings whose bytes
-// live in `text`.
+// live in `symbolText` and `nameText`; the symbols have a pool of their own so that ordering and
+// listing, which read them in any order, find them close together.
 struct HoldingsTable {
   std::int32_t holdingCount = 0;
   std::vector<std::string_view> symbols;
   std::vector<std::string_view> companyNames;
   std::vector<std::int32_t> shareCounts;
   std::vector<double> sharePrices;
-  TextPool text;
+  TextPool symbolText;
+  TextPool nameText;
 };
 
 // The memory a table of `holdingCount` entries needs at its peak, including the scratch space that

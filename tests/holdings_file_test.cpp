@@ -100,12 +100,14 @@ struct Table {
   std::vector<std::string_view> companyNames;
   std::vector<std::int32_t> shareCounts;
   std::vector<double> sharePrices;
-  TextPool text;
+  TextPool symbolText;
+  TextPool nameText;
 };
 
 void read(std::istream& file, std::int32_t count, Table& table) {
   readHoldings(file, count, table.symbols.data(), table.companyNames.data(),
-               table.shareCounts.data(), table.sharePrices.data(), table.text);
+               table.shareCounts.data(), table.sharePrices.data(), table.symbolText,
+               table.nameText);
 }
 
 TEST(ReadHoldingsTest, ReadsOneRecordPerEntryAndLeavesLaterLinesUnread) {

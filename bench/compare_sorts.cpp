@@ -1,0 +1,47 @@
+// Checks that sortBySymbol leaves a generated table exactly as the literal exchange sort does:
+// compare_sorts COUNT [SEED]. Prints "identical" and exits 0, or names the first entry that differs
+// and exits 1.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/holdings_generator.h"
+#include "holdings/holdings_file.h"
+#include "holdings/holdings_table.h"
+#include "holdings/symbols.h"
+#include "tests/exchange_sort.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("usage: compare_sorts COUNT [SEED]\n", stderr);
+    return 2;
+  }
+  std::istringstream file(generateHoldings(std::strtoll(argv[1], nullptr, 10),
+                                           argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1));
+  HoldingsTable fast;
+  if (!createHoldingsTable(readCountLine(file), UINT64_MAX, fast)) return 2;
+  readHoldings(file, fast.holdingCount, fast.symbols.data(), fast.companyNames.data(),
+               fast.shareCounts.data(), fast.sharePrices.data(), fast.symbolText, fast.nameText);
+  std::vector<std::string_view> symbols = fast.symbols;
+  std::vector<std::string_view> companyNames = fast.companyNames;
+  std::vector<std::int32_t> shareCounts = fast.shareCounts;
+  std::vector<double> sharePrices = fast.sharePrices;
+
+  sortBySymbol(fast.holdingCount, fast.symbols.data(), fast.companyNames.data(),
+               fast.shareCounts.data(), fast.sharePrices.data());
+  exchangeSortBySymbol(fast.holdingCount, symbols.data(), companyNames.data(), shareCounts.data(),
+                       sharePrices.data());
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    if (fast.symbols[i] != symbols[i] || fast.companyNames[i] != companyNames[i] ||
+        fast.shareCounts[i] != shareCounts[i] || fast.sharePrices[i] != sharePrices[i]) {
+      std::printf("entry %zu differs\n", i);
+      return 1;
+    }
+  }
+  std::printf("identical at %zu entries\n", symbols.size());
+  return 0;
+}
