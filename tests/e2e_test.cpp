@@ -90,6 +90,32 @@ ProgramResult runCase(const std::vector<PlacedFile>& files, const std::vector<st
   return result;
 }
 
+// The wait for a key that ends every expected output. On Windows the command processor writes
+// its own prompt there, in its own words and language, so only its presence is checked.
+constexpr std::string_view kOwnWait = "Press any key to continue . . . \n";
+
+// The text itself when it is short enough to read in a failure message, otherwise its size.
+std::string shown(const std::string& text) {
+  if (text.size() <= 4096) return text;
+  std::ostringstream size;
+  size << '(' << text.size() << " bytes)";
+  return size.str();
+}
+
+void expectDialogue(const std::string& output, const std::string& expected) {
+  if (!settings().windows) {
+    EXPECT_TRUE(output == expected) << "output:\n" << shown(output) << "\nexpected:\n"
+                                    << shown(expected);
+    return;
+  }
+  ASSERT_TRUE(expected.ends_with(kOwnWait));
+  const std::string dialogue = expected.substr(0, expected.size() - kOwnWait.size());
+  EXPECT_TRUE(output.starts_with(dialogue)) << "output:\n"
+                                            << output << "\nexpected to start with:\n"
+                                            << dialogue;
+  EXPECT_GT(output.size(), dialogue.size()) << "the command processor did not wait for a key";
+}
+
 class RunTest : public testing::TestWithParam<RunCase> {};
 
 TEST_P(RunTest, WritesTheExpectedDialogueAndExitStatus) {
@@ -97,7 +123,8 @@ TEST_P(RunTest, WritesTheExpectedDialogueAndExitStatus) {
   if (c.posixNamesOnly && settings().windows) GTEST_SKIP() << "file name rules differ";
   const ProgramResult result = runCase(c.files, c.folders, c.typed, c.environment);
   ASSERT_FALSE(result.timedOut);
-  EXPECT_EQ(result.output, readFixture(settings().fixtures / "expected" / (c.expected + ".out")));
+  expectDialogue(result.output,
+                 readFixture(settings().fixtures / "expected" / (c.expected + ".out")));
   EXPECT_EQ(result.exitCode, c.exitCode);
   EXPECT_EQ(result.errors, "");
 }
@@ -124,6 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                 kReported,
                 {},
                 {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}},
+        RunCase{"report_from_crlf_file",
+                {{"holdings_crlf.txt", "holdings.txt"}},
+                "holdings.txt\nKO\n",
+                "report",
+                kReported},
         RunCase{"report_without_final_newline", kHoldings, "holdings.txt\nKO", "report", kReported},
         RunCase{"name_with_blanks",
                 {{"holdings.txt", " spaced.txt "}},
@@ -231,8 +263,7 @@ TEST(LargeCountTest, AMillionEntriesWithTwoRecordsListBlanksAndFindTheRecords) {
       "Current Price (per share):                         2.50\n"
       "Current Value:                                    12.50\n"
       "\nPress any key to continue . . . \n";
-  EXPECT_TRUE(result.output == expected) << "output of " << result.output.size()
-                                         << " bytes differs from the expected " << expected.size();
+  expectDialogue(result.output, expected);
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Cross-builds holding-value.exe with MinGW-w64, packs it into a zip, and runs the end-to-end tests
+# against it under Wine, with the wait done by the Windows command processor.
+# Needs Debian's g++-mingw-w64-x86-64 and wine (and wine64), besides what the native build needs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake --preset mingw
+cmake --build --preset mingw
+(cd build-mingw && cpack -G ZIP)
+
+# A Wine prefix of the run's own: its first start takes several seconds, and nothing of the
+# machine's user is touched. No Mono or Gecko is wanted for a console program.
+export WINEPREFIX="$PWD/build-mingw/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine cmd /c exit > /dev/null 2>&1 || true
+
+cmake -S . -B build-wine -DHOLDING_VALUE_BENCHMARKS=OFF \
+  -DHOLDING_VALUE_WINDOWS_PROGRAM="$PWD/build-mingw/holding-value.exe"
+cmake --build build-wine --parallel --target e2e_tests
+ctest --test-dir build-wine -L wine --output-on-failure
