@@ -69,7 +69,20 @@ struct RunCase {
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
-// Places the files, runs the program and returns what it wrote, with the exit status checked.
+// Runs the program under test in `folder` with `typed` as its input; Windows line ends in its
+// output are read as LF.
+ProgramResult runInFolder(const std::string& folder, const std::string& typed,
+                          std::vector<std::string> environment) {
+  std::vector<std::string> command;
+  if (!settings().runner.empty()) command.push_back(settings().runner);
+  command.push_back(settings().program);
+  environment.push_back("WINEDEBUG=-all");
+  ProgramResult result = runProgram(command, folder, typed, environment);
+  if (settings().windows) result.output = withoutCarriageReturns(result.output);
+  return result;
+}
+
+// Places the fixture files and folders in a new folder and runs the program there.
 ProgramResult runCase(const std::vector<PlacedFile>& files, const std::vector<std::string>& folders,
                       const std::string& typed, const std::vector<std::string>& environment) {
   TemporaryFolder folder;
@@ -80,14 +93,7 @@ ProgramResult runCase(const std::vector<PlacedFile>& files, const std::vector<st
   for (const std::string& name : folders) {
     std::filesystem::create_directory(std::filesystem::path(folder.path) / name);
   }
-  std::vector<std::string> command;
-  if (!settings().runner.empty()) command.push_back(settings().runner);
-  command.push_back(settings().program);
-  std::vector<std::string> fullEnvironment = environment;
-  fullEnvironment.push_back("WINEDEBUG=-all");
-  ProgramResult result = runProgram(command, folder.path, typed, fullEnvironment);
-  if (settings().windows) result.output = withoutCarriageReturns(result.output);
-  return result;
+  return runInFolder(folder.path, typed, environment);
 }
 
 // The wait for a key that ends every expected output. On Windows the command processor writes
@@ -104,7 +110,8 @@ std::string shown(const std::string& text) {
 
 void expectDialogue(const std::string& output, const std::string& expected) {
   if (!settings().windows) {
-    EXPECT_TRUE(output == expected) << "output:\n" << shown(output) << "\nexpected:\n"
+    EXPECT_TRUE(output == expected) << "output:\n"
+                                    << shown(output) << "\nexpected:\n"
                                     << shown(expected);
     return;
   }
@@ -241,6 +248,110 @@ INSTANTIATE_TEST_SUITE_P(InvalidCounts, RunTest,
                                                  "h.txt\nAAA\n",
                                                  "huge_count",
                                                  kInvalidCount}));
+
+// Hostile files whose outcome is fixed exactly.
+INSTANTIATE_TEST_SUITE_P(
+    HostileInput, RunTest,
+    testing::Values(
+        RunCase{"price_beyond_double_range",
+                {{"extreme_numbers.txt", "x.txt"}},
+                "x.txt\nBIG\n",
+                "extreme_big",
+                kReported},
+        RunCase{"value_beyond_double_range",
+                {{"extreme_numbers.txt", "x.txt"}},
+                "x.txt\nINF\n",
+                "extreme_inf",
+                kReported},
+        RunCase{"shares_below_32_bits",
+                {{"extreme_numbers.txt", "x.txt"}},
+                "x.txt\nNEG\n",
+                "extreme_neg",
+                kReported},
+        RunCase{"count_below_32_bits",
+                {{"negative_overflow_count.txt", "x.txt"}},
+                "x.txt\n",
+                "negative_overflow_count",
+                kInvalidCount},
+        RunCase{"empty_file", {{"empty.txt", "x.txt"}}, "x.txt\nAAA\n", "empty_file", kNotFound},
+        RunCase{"carriage_returns_only",
+                {{"cr_only.txt", "x.txt"}},
+                "x.txt\nAAA\n",
+                "cr_only",
+                kNotFound},
+        // Windows text mode ends a file at byte 0x1A, so these hold on POSIX systems only.
+        RunCase{"substitute_byte_in_line",
+                {{"nul_and_substitute.txt", "x.txt"}},
+                "x.txt\nSUB\x1a\n",
+                "nul_and_substitute",
+                kReported,
+                {},
+                {},
+                true},
+        RunCase{"nul_byte_in_symbol",
+                {{"nul_and_substitute.txt", "x.txt"}},
+                std::string("x.txt\nA\0B\n", 10),
+                "nul_symbol",
+                kReported,
+                {},
+                {},
+                true}));
+
+// Hostile files whose outcome is not fixed: the run must still end normally, with nothing on
+// standard error and the dialogue in its usual shape.
+struct HostileCase {
+  std::string name;
+  std::string fixture;
+  std::string typed;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+class HostileFileTest : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileFileTest, EndsNormallyWithoutStandardError) {
+  const HostileCase& c = GetParam();
+  const ProgramResult result = runCase({{c.fixture, "h.txt"}}, {}, c.typed, {});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_TRUE(result.exitCode == kReported || result.exitCode == kNotFound ||
+              result.exitCode == kInvalidCount)
+      << result.exitCode;
+  EXPECT_EQ(result.errors, "");
+  EXPECT_TRUE(result.output.starts_with("Enter the filename: ")) << shown(result.output);
+  if (result.exitCode != kInvalidCount) {
+    EXPECT_TRUE(result.output.starts_with("Enter the filename: \nAvailable stocks: \n\n"))
+        << shown(result.output);
+    EXPECT_NE(result.output.find("\n\nEnter the symbol: \n\n"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Garbage, HostileFileTest,
+    testing::Values(HostileCase{"binary_garbage", "garbage.bin", "h.txt\nAAA\n"},
+                    HostileCase{"binary_garbage_typed_symbol", "garbage.bin",
+                                std::string("h.txt\n\xff\0\x1a\r\n", 11)},
+                    HostileCase{"garbage_records", "garbage_records.txt", "h.txt\n\n"},
+                    HostileCase{"garbage_records_input_ends", "garbage_records.txt", "h.txt\n"}));
+
+TEST(LongLineTest, ARecordLineOfTwentyMegabytesIsReportedWhole) {
+  TemporaryFolder folder;
+  const std::string name(20 * 1024 * 1024, 'N');
+  std::ofstream(std::filesystem::path(folder.path) / "long.txt", std::ios::binary)
+      << "1\nBIG " << name << "# 5 2.5\n";
+  const ProgramResult result = runInFolder(folder.path, "long.txt\nBIG\n", {});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, kReported);
+  EXPECT_EQ(result.errors, "");
+  expectDialogue(result.output,
+                 "Enter the filename: \nAvailable stocks: \n\nBIG  \n\nEnter the symbol: \n\n"
+                 "Company Name:                 " +
+                     name +
+                     "\n"
+                     "Number of Shares:                                     5\n"
+                     "Current Price (per share):                         2.50\n"
+                     "Current Value:                                    12.50\n"
+                     "\nPress any key to continue . . . \n");
+}
 
 TEST(LargeCountTest, AMillionEntriesWithTwoRecordsListBlanksAndFindTheRecords) {
   const ProgramResult result =
