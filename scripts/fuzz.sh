@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with AddressSanitizer and UndefinedBehaviorSanitizer and runs each
 # for a bounded time (FUZZ_SECONDS, default 60), seeded from the test fixtures. Any finding fails
 # the run; the input that caused it is left in build-fuzz/ (crash-*, leak-*, timeout-*) to become a
-# regression fixture. Needs clang and libclang-rt-14-dev.
+# regression fixture: copy it into fuzz/regressions/<target>/, where every later run replays it
+# first. Needs clang and libclang-rt-14-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
@@ -23,5 +24,7 @@ export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 options=(-max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -timeout=20
          -print_final_stats=1)
-(cd "$work" && ./fuzz/holdings_fuzzer "${options[@]}" corpus-holdings "../$fixtures")
-(cd "$work" && ./fuzz/dialogue_fuzzer "${options[@]}" corpus-dialogue seeds-dialogue)
+(cd "$work" && ./fuzz/holdings_fuzzer "${options[@]}" corpus-holdings \
+  ../fuzz/regressions/holdings "../$fixtures")
+(cd "$work" && ./fuzz/dialogue_fuzzer "${options[@]}" corpus-dialogue \
+  ../fuzz/regressions/dialogue seeds-dialogue)
