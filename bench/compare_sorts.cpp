@@ -23,9 +23,8 @@ int main(int argc, char** argv) {
   std::istringstream file(generateHoldings(std::strtoll(argv[1], nullptr, 10),
                                            argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1));
   HoldingsTable fast;
-  if (!createHoldingsTable(readCountLine(file), UINT64_MAX, fast)) return 2;
-  readHoldings(file, fast.holdingCount, fast.symbols.data(), fast.companyNames.data(),
-               fast.shareCounts.data(), fast.sharePrices.data(), fast.symbolText, fast.nameText);
+  std::int32_t holdingCount = 0;
+  if (!loadHoldings(file, UINT64_MAX, fast, holdingCount)) return 2;
   std::vector<std::string_view> symbols = fast.symbols;
   std::vector<std::string_view> companyNames = fast.companyNames;
   std::vector<std::int32_t> shareCounts = fast.shareCounts;

@@ -31,10 +31,8 @@ const std::string& holdingsFile(std::int64_t count) {
 HoldingsTable readTable(std::int64_t count) {
   std::istringstream file(holdingsFile(count));
   HoldingsTable table;
-  createHoldingsTable(readCountLine(file), UINT64_MAX, table);
-  readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
-               table.shareCounts.data(), table.sharePrices.data(), table.symbolText,
-               table.nameText);
+  std::int32_t holdingCount = 0;
+  loadHoldings(file, UINT64_MAX, table, holdingCount);
   return table;
 }
 
@@ -43,17 +41,19 @@ void BM_ReadHoldings(benchmark::State& state) {
   for (auto _ : state) {
     std::istringstream file(text);
     HoldingsTable table;
-    createHoldingsTable(readCountLine(file), UINT64_MAX, table);
-    readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
-                 table.shareCounts.data(), table.sharePrices.data(), table.symbolText,
-                 table.nameText);
+    std::int32_t holdingCount = 0;
+    loadHoldings(file, UINT64_MAX, table, holdingCount);
     benchmark::DoNotOptimize(table.symbols.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-void BM_SortBySymbol(benchmark::State& state) {
+using SortFunction = void (*)(std::int32_t, std::string_view[], std::string_view[], std::int32_t[],
+                              double[]);
+
+// Times `sort` on fresh copies of a generated table's arrays.
+void timeOrdering(benchmark::State& state, SortFunction sort) {
   const HoldingsTable original = readTable(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
@@ -62,28 +62,16 @@ void BM_SortBySymbol(benchmark::State& state) {
     std::vector<std::int32_t> shareCounts = original.shareCounts;
     std::vector<double> sharePrices = original.sharePrices;
     state.ResumeTiming();
-    sortBySymbol(original.holdingCount, symbols.data(), companyNames.data(), shareCounts.data(),
-                 sharePrices.data());
+    sort(original.holdingCount, symbols.data(), companyNames.data(), shareCounts.data(),
+         sharePrices.data());
     benchmark::DoNotOptimize(symbols.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_ExchangeSortBySymbol(benchmark::State& state) {
-  const HoldingsTable original = readTable(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<std::string_view> symbols = original.symbols;
-    std::vector<std::string_view> companyNames = original.companyNames;
-    std::vector<std::int32_t> shareCounts = original.shareCounts;
-    std::vector<double> sharePrices = original.sharePrices;
-    state.ResumeTiming();
-    exchangeSortBySymbol(original.holdingCount, symbols.data(), companyNames.data(),
-                         shareCounts.data(), sharePrices.data());
-    benchmark::DoNotOptimize(symbols.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_SortBySymbol(benchmark::State& state) { timeOrdering(state, sortBySymbol); }
+
+void BM_ExchangeSortBySymbol(benchmark::State& state) { timeOrdering(state, exchangeSortBySymbol); }
 
 // Orderings that stress the placement of equal symbols: 0, every symbol the same; 1, two symbols
 // alternating, larger first; 2, one symbol with long runs of a smaller one between its entries;

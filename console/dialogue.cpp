@@ -42,16 +42,13 @@ int runDialogue(std::istream& input, std::ostream& output, std::uint64_t memoryB
     return -1;
   }
 
-  const std::int32_t holdingCount = readCountLine(file);
+  std::int32_t holdingCount = 0;
   HoldingsTable table;
-  if (!createHoldingsTable(holdingCount, memoryBudget, table)) {
+  if (!loadHoldings(file, memoryBudget, table, holdingCount)) {
     output << "Error: invalid holdings count " << holdingCount;
     endConsoleLine(output);
     return -3;
   }
-  readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
-               table.shareCounts.data(), table.sharePrices.data(), table.symbolText,
-               table.nameText);
   file.close();
 
   sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),

@@ -21,10 +21,8 @@ constexpr std::uint64_t kMemoryBudget = std::uint64_t{1} << 18;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream file(std::string(reinterpret_cast<const char*>(data), size));
   HoldingsTable table;
-  if (!createHoldingsTable(readCountLine(file), kMemoryBudget, table)) return 0;
-  readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
-               table.shareCounts.data(), table.sharePrices.data(), table.symbolText,
-               table.nameText);
+  std::int32_t holdingCount = 0;
+  if (!loadHoldings(file, kMemoryBudget, table, holdingCount)) return 0;
   sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
                table.shareCounts.data(), table.sharePrices.data());
   for (std::size_t i = 1; i < table.symbols.size(); ++i) {

@@ -67,3 +67,13 @@ void readHoldings(std::istream& file, std::int32_t holdingCount, std::string_vie
     sharePrices[i] = fields.sharePrice;
   }
 }
+
+bool loadHoldings(std::istream& file, std::uint64_t memoryBudget, HoldingsTable& table,
+                  std::int32_t& holdingCount) {
+  holdingCount = readCountLine(file);
+  if (!createHoldingsTable(holdingCount, memoryBudget, table)) return false;
+  readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
+               table.shareCounts.data(), table.sharePrices.data(), table.symbolText,
+               table.nameText);
+  return true;
+}

@@ -37,4 +37,11 @@ void readHoldings(std::istream& file, std::int32_t holdingCount, std::string_vie
                   std::string_view companyNames[], std::int32_t shareCounts[], double sharePrices[],
                   TextPool& symbolText, TextPool& nameText);
 
+// Reads a whole holdings file into `table`: the count line, then as many record lines, as
+// readCountLine and readHoldings do. `holdingCount` is set to the count as read. Returns false,
+// leaving `table` empty and the records unread, when createHoldingsTable refuses that count
+// within `memoryBudget` bytes.
+bool loadHoldings(std::istream& file, std::uint64_t memoryBudget, HoldingsTable& table,
+                  std::int32_t& holdingCount);
+
 #endif  // HOLDINGS_HOLDINGS_FILE_H_

@@ -90,31 +90,20 @@ INSTANTIATE_TEST_SUITE_P(CountLines, ReadCountLineTest,
                                          CountCase{"-5\n", -5},
                                          CountCase{"99999999999\n", 2147483647}));
 
-struct Table {
-  explicit Table(std::int32_t count)
-      : symbols(static_cast<std::size_t>(count)),
-        companyNames(static_cast<std::size_t>(count)),
-        shareCounts(static_cast<std::size_t>(count)),
-        sharePrices(static_cast<std::size_t>(count)) {}
-  std::vector<std::string_view> symbols;
-  std::vector<std::string_view> companyNames;
-  std::vector<std::int32_t> shareCounts;
-  std::vector<double> sharePrices;
-  TextPool symbolText;
-  TextPool nameText;
-};
-
-void read(std::istream& file, std::int32_t count, Table& table) {
+// Reads the count line and then that many records into a new table.
+HoldingsTable read(std::istream& file) {
+  const std::int32_t count = readCountLine(file);
+  HoldingsTable table;
+  EXPECT_TRUE(createHoldingsTable(count, UINT64_MAX, table));
   readHoldings(file, count, table.symbols.data(), table.companyNames.data(),
                table.shareCounts.data(), table.sharePrices.data(), table.symbolText,
                table.nameText);
+  return table;
 }
 
 TEST(ReadHoldingsTest, ReadsOneRecordPerEntryAndLeavesLaterLinesUnread) {
   std::istringstream file("2\nBBB Bee Corp# 10 1.5\nAAA Ay Inc# 20 2.5\nCCC Sea# 30 3.5\n");
-  const std::int32_t count = readCountLine(file);
-  Table table(count);
-  read(file, count, table);
+  const HoldingsTable table = read(file);
   EXPECT_EQ(table.symbols, (std::vector<std::string_view>{"BBB", "AAA"}));
   EXPECT_EQ(table.companyNames, (std::vector<std::string_view>{"Bee Corp", "Ay Inc"}));
   EXPECT_EQ(table.shareCounts, (std::vector<std::int32_t>{10, 20}));
@@ -126,9 +115,7 @@ TEST(ReadHoldingsTest, ReadsOneRecordPerEntryAndLeavesLaterLinesUnread) {
 
 TEST(ReadHoldingsTest, EntriesBeyondTheEndOfTheFileStayEmpty) {
   std::istringstream file("4\nBBB Bee Corp# 10 1.5\nAAA Ay Inc# 20 2.5");
-  const std::int32_t count = readCountLine(file);
-  Table table(count);
-  read(file, count, table);
+  const HoldingsTable table = read(file);
   EXPECT_EQ(table.symbols, (std::vector<std::string_view>{"BBB", "AAA", "", ""}));
   EXPECT_EQ(table.companyNames, (std::vector<std::string_view>{"Bee Corp", "Ay Inc", "", ""}));
   EXPECT_EQ(table.shareCounts, (std::vector<std::int32_t>{10, 20, 0, 0}));
@@ -138,9 +125,7 @@ TEST(ReadHoldingsTest, EntriesBeyondTheEndOfTheFileStayEmpty) {
 TEST(ReadHoldingsTest, KeepsTextsThatOutliveTheLineTheyCameFrom) {
   const std::string longName(3'000'000, 'n');
   std::istringstream file("3\nA " + longName + "# 1 1\nB Short# 2 2\nC Other# 3 3\n");
-  const std::int32_t count = readCountLine(file);
-  Table table(count);
-  read(file, count, table);
+  const HoldingsTable table = read(file);
   EXPECT_EQ(table.companyNames[0], longName);
   EXPECT_EQ(table.companyNames[1], "Short");
   EXPECT_EQ(table.companyNames[2], "Other");
