@@ -49,11 +49,33 @@ void expectSameOrder(const std::vector<std::string_view>& symbols, const std::st
   ASSERT_EQ(fast.sharePrices, reference.sharePrices) << context;
 }
 
+// Short symbols, prefixes, bytes above 127 and NUL bytes, and long symbols that share their first
+// seven or more bytes.
 const std::vector<std::string_view>& symbolPool() {
-  static const std::vector<std::string_view> pool = {
-      "",   "A",    "AB",   "ABC",  "B",        "BA",   "a",
-      "Z",  "0",    "\x7F", "\x80", "\xC3\xA9", "\xFF", std::string_view("A\0", 2),
-      "A ", "ZZZZZ"};
+  static const std::vector<std::string_view> pool = {"",
+                                                     "A",
+                                                     "AB",
+                                                     "ABC",
+                                                     "B",
+                                                     "BA",
+                                                     "a",
+                                                     "Z",
+                                                     "0",
+                                                     "\x7F",
+                                                     "\x80",
+                                                     "\xC3\xA9",
+                                                     "\xFF",
+                                                     std::string_view("A\0", 2),
+                                                     "A ",
+                                                     "ZZZZZ",
+                                                     "ABCDEFG",
+                                                     "ABCDEFGH",
+                                                     "ABCDEFGA",
+                                                     "ABCDEFGHI",
+                                                     "ABCDEFGHIJKLMNOP",
+                                                     std::string_view("ABCDEFG\0", 8),
+                                                     "ABCDEFG\xFF",
+                                                     "ABCDEFGHIJKLMNOQ"};
   return pool;
 }
 

@@ -56,6 +56,17 @@ TEST(SortBySymbolTest, OrdersBytesAsUnsignedWithPrefixesFirst) {
   }
 }
 
+TEST(SortBySymbolTest, LongSymbolsSharingTheirStartOrderByTheirWholeBytes) {
+  Table table(
+      {"BRK.B.LONGER", "BRK.B.LONG\xFF", "BRK.B.LONG", "BRK.B.Z", "BRK.B.LONGER", "BRK.B."});
+  table.sort();
+  EXPECT_EQ(table.symbols,
+            (std::vector<std::string_view>{"BRK.B.", "BRK.B.LONG", "BRK.B.LONGER", "BRK.B.LONGER",
+                                           "BRK.B.LONG\xFF", "BRK.B.Z"}));
+  // Equal long symbols keep the exchange sort's order too: the later one first here.
+  EXPECT_EQ(table.shareCounts, (std::vector<std::int32_t>{5, 2, 4, 0, 1, 3}));
+}
+
 TEST(SortBySymbolTest, EmbeddedNulBytesCompareAsBytes) {
   const std::string withNul("A\0B", 3);
   Table table({withNul, "A", std::string_view("A\0", 2)});
