@@ -32,9 +32,10 @@ int runDialogue(std::istream& input, std::ostream& output, std::uint64_t memoryB
 
   output << "Enter the filename: ";
   const std::string fileName = readConsoleLine(input, output);
-  std::ifstream file;
-  // Reading in large pieces takes far fewer system calls than the stream's default buffer.
+  // Reading in large pieces takes far fewer system calls than the stream's default buffer. The
+  // buffer is declared first so that it outlives the stream that uses it.
   std::vector<char> readBuffer(std::size_t{1} << 20);
+  std::ifstream file;
   file.rdbuf()->pubsetbuf(readBuffer.data(), static_cast<std::streamsize>(readBuffer.size()));
   if (!openHoldingsFile(fileName, file)) {
     output << "Error: failed to open " << fileName;
