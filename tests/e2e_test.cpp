@@ -118,8 +118,8 @@ void expectDialogue(const std::string& output, const std::string& expected) {
   ASSERT_TRUE(expected.ends_with(kOwnWait));
   const std::string dialogue = expected.substr(0, expected.size() - kOwnWait.size());
   EXPECT_TRUE(output.starts_with(dialogue)) << "output:\n"
-                                            << output << "\nexpected to start with:\n"
-                                            << dialogue;
+                                            << shown(output) << "\nexpected to start with:\n"
+                                            << shown(dialogue);
   EXPECT_GT(output.size(), dialogue.size()) << "the command processor did not wait for a key";
 }
 
