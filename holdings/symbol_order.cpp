@@ -17,12 +17,12 @@
 
 namespace {
 
-// A Fenwick tree over slots 1..size, stored in tree[1..size].
-void addAt(std::vector<std::uint32_t>& tree, std::size_t slot, std::uint32_t delta) {
-  for (; slot < tree.size(); slot += slot & (~slot + 1)) tree[slot] += delta;
+// Fenwick trees over slots 1..size, stored in tree[1..size], counting units per slot.
+void incrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
+  for (; slot < tree.size(); slot += slot & (~slot + 1)) ++tree[slot];
 }
 
-void removeAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
+void decrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
   for (; slot < tree.size(); slot += slot & (~slot + 1)) --tree[slot];
 }
 
@@ -60,7 +60,7 @@ struct PositionSet {
 
 void insertPosition(PositionSet& set, std::size_t position) {
   set.bits[position / 64] |= std::uint64_t{1} << (position % 64);
-  addAt(set.blockTree, position / 64 + 1, 1);
+  incrementAt(set.blockTree, position / 64 + 1);
 }
 
 // The number of members below `position`.
@@ -103,7 +103,7 @@ void arrangeGroup(std::uint32_t* group, std::size_t groupSize, const PositionSet
   for (std::size_t k = groupSize; k-- > 0;) {
     const std::size_t slot = findRank(scratch.freeSlots, scratch.insertAt[k]);
     scratch.circle[slot - 1] = group[k];
-    removeAt(scratch.freeSlots, slot);
+    decrementAt(scratch.freeSlots, slot);
   }
   for (std::size_t t = 0; t < groupSize; ++t) {
     group[t] = scratch.circle[(front + t) % groupSize];
@@ -184,9 +184,7 @@ std::vector<std::uint32_t> groupBySymbol(std::size_t n, const std::string_view s
 
 }  // namespace
 
-std::vector<std::uint32_t> exchangeSortOrder(std::size_t entryCount,
-                                             const std::string_view symbols[]) {
-  const std::size_t n = entryCount;
+std::vector<std::uint32_t> exchangeSortOrder(std::size_t n, const std::string_view symbols[]) {
   std::vector<bool> startsGroup;
   std::vector<std::uint32_t> order = groupBySymbol(n, symbols, startsGroup);
 
