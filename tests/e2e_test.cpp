@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -123,11 +125,26 @@ void expectDialogue(const std::string& output, const std::string& expected) {
   EXPECT_GT(output.size(), dialogue.size()) << "the command processor did not wait for a key";
 }
 
+// The locale that an "LC_ALL=name" entry of `environment` asks for, when this machine lacks it;
+// empty when every locale asked for is there.
+std::string missingLocale(const std::vector<std::string>& environment) {
+  for (const std::string& entry : environment) {
+    if (!entry.starts_with("LC_ALL=")) continue;
+    const std::string name = entry.substr(7);
+    const locale_t locale = newlocale(LC_ALL_MASK, name.c_str(), locale_t{});
+    if (locale == locale_t{}) return name;
+    freelocale(locale);
+  }
+  return "";
+}
+
 class RunTest : public testing::TestWithParam<RunCase> {};
 
 TEST_P(RunTest, WritesTheExpectedDialogueAndExitStatus) {
   const RunCase& c = GetParam();
   if (c.posixNamesOnly && settings().windows) GTEST_SKIP() << "file name rules differ";
+  const std::string locale = missingLocale(c.environment);
+  if (!locale.empty()) GTEST_SKIP() << "the locale " << locale << " is not installed here";
   const ProgramResult result = runCase(c.files, c.folders, c.typed, c.environment);
   ASSERT_FALSE(result.timedOut);
   expectDialogue(result.output,
