@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,14 @@ int main(int argc, char** argv) {
     std::fputs("usage: compare_sorts COUNT [SEED]\n", stderr);
     return 2;
   }
-  std::istringstream file(generateHoldings(std::strtoll(argv[1], nullptr, 10),
-                                           argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1));
   HoldingsTable fast;
-  std::int32_t holdingCount = 0;
-  if (!loadHoldings(file, UINT64_MAX, fast, holdingCount)) return 2;
-  std::vector<std::string_view> symbols = fast.symbols;
-  std::vector<std::string_view> companyNames = fast.companyNames;
+  if (!loadGeneratedHoldings(generateHoldings(std::strtoll(argv[1], nullptr, 10),
+                                              argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1),
+                             fast)) {
+    return 2;
+  }
+  std::vector<Text> symbols = fast.symbols;
+  std::vector<Text> companyNames = fast.companyNames;
   std::vector<std::int32_t> shareCounts = fast.shareCounts;
   std::vector<double> sharePrices = fast.sharePrices;
 
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   exchangeSortBySymbol(fast.holdingCount, symbols.data(), companyNames.data(), shareCounts.data(),
                        sharePrices.data());
   for (std::size_t i = 0; i < symbols.size(); ++i) {
-    if (fast.symbols[i] != symbols[i] || fast.companyNames[i] != companyNames[i] ||
+    if (fast.symbols[i].stored != symbols[i].stored ||
+        fast.companyNames[i].stored != companyNames[i].stored ||
         fast.shareCounts[i] != shareCounts[i] || fast.sharePrices[i] != sharePrices[i]) {
       std::printf("entry %zu differs\n", i);
       return 1;

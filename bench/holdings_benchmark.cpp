@@ -1,12 +1,14 @@
-// Times reading, ordering and listing a generated holdings table at 10^3 to 10^6 entries, and the
-// ordering against the literal exchange sort it must match.
+// Times reading, ordering and listing a generated holdings table at 10^3 to 10^6 entries, the
+// ordering against the literal exchange sort it must match, and the cost of the listing's writes
+// alone.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/holdings_generator.h"
@@ -27,38 +29,36 @@ const std::string& holdingsFile(std::int64_t count) {
   return made.back().second;
 }
 
-// A table read from the generated file of `count` holdings.
-HoldingsTable readTable(std::int64_t count) {
-  std::istringstream file(holdingsFile(count));
-  HoldingsTable table;
-  std::int32_t holdingCount = 0;
-  loadHoldings(file, UINT64_MAX, table, holdingCount);
-  return table;
-}
-
+// Reads from a file in the page cache, as a run of the program mostly does.
 void BM_ReadHoldings(benchmark::State& state) {
   const std::string& text = holdingsFile(state.range(0));
+  std::FILE* stream = temporaryFileOf(text);
+  if (stream == nullptr) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
   for (auto _ : state) {
-    std::istringstream file(text);
+    std::rewind(stream);
+    HoldingsFile file;
+    file.stream = stream;
     HoldingsTable table;
     std::int32_t holdingCount = 0;
     loadHoldings(file, UINT64_MAX, table, holdingCount);
     benchmark::DoNotOptimize(table.symbols.data());
   }
+  std::fclose(stream);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-using SortFunction = void (*)(std::int32_t, std::string_view[], std::string_view[], std::int32_t[],
-                              double[]);
+using SortFunction = void (*)(std::int32_t, Text[], Text[], std::int32_t[], double[]);
 
-// Times `sort` on fresh copies of a generated table's arrays.
-void timeOrdering(benchmark::State& state, SortFunction sort) {
-  const HoldingsTable original = readTable(state.range(0));
+// Times `sort` on fresh copies of a table's arrays.
+void timeOrdering(benchmark::State& state, const HoldingsTable& original, SortFunction sort) {
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<std::string_view> symbols = original.symbols;
-    std::vector<std::string_view> companyNames = original.companyNames;
+    std::vector<Text> symbols = original.symbols;
+    std::vector<Text> companyNames = original.companyNames;
     std::vector<std::int32_t> shareCounts = original.shareCounts;
     std::vector<double> sharePrices = original.sharePrices;
     state.ResumeTiming();
@@ -66,58 +66,92 @@ void timeOrdering(benchmark::State& state, SortFunction sort) {
          sharePrices.data());
     benchmark::DoNotOptimize(symbols.data());
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetItemsProcessed(state.iterations() * original.holdingCount);
 }
 
-void BM_SortBySymbol(benchmark::State& state) { timeOrdering(state, sortBySymbol); }
+void timeGeneratedOrdering(benchmark::State& state, SortFunction sort) {
+  HoldingsTable table;
+  if (!loadGeneratedHoldings(holdingsFile(state.range(0)), table)) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  timeOrdering(state, table, sort);
+}
 
-void BM_ExchangeSortBySymbol(benchmark::State& state) { timeOrdering(state, exchangeSortBySymbol); }
+void BM_SortBySymbol(benchmark::State& state) { timeGeneratedOrdering(state, sortBySymbol); }
+
+void BM_ExchangeSortBySymbol(benchmark::State& state) {
+  timeGeneratedOrdering(state, exchangeSortBySymbol);
+}
 
 // Orderings that stress the placement of equal symbols: 0, every symbol the same; 1, two symbols
 // alternating, larger first; 2, one symbol with long runs of a smaller one between its entries;
-// 3, all distinct in descending order.
+// 3, all distinct in descending order; 4, random symbols of eight random bytes, too varied for
+// their keys to pack with the entries' indices into 64 bits.
 void BM_SortBySymbolAdversarial(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(1));
-  std::vector<std::string> numbers;
-  std::vector<std::string_view> original(n);
+  std::vector<std::string> symbols(n);
+  std::uint64_t random = 88172645463325252u;
   for (std::size_t i = 0; i < n; ++i) {
     switch (state.range(0)) {
       case 0:
-        original[i] = "SAME";
+        symbols[i] = "SAME";
         break;
       case 1:
-        original[i] = i % 2 == 0 ? "B" : "A";
+        symbols[i] = std::string(1, i % 2 == 0 ? 'B' : 'A');
         break;
       case 2:
-        original[i] = i % 1000 == 0 ? "M" : "A";
+        symbols[i] = std::string(1, i % 1000 == 0 ? 'M' : 'A');
+        break;
+      case 3:
+        symbols[i] = std::to_string(10'000'000 - i);
         break;
       default:
-        numbers.push_back(std::to_string(10'000'000 - i));
+        symbols[i].resize(8);
+        for (char& byte : symbols[i]) {
+          random ^= random << 13;
+          random ^= random >> 7;
+          random ^= random << 17;
+          byte = static_cast<char>(random >> 56);
+        }
         break;
     }
   }
-  if (!numbers.empty()) original.assign(numbers.begin(), numbers.end());
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<std::string_view> symbols = original;
-    std::vector<std::string_view> companyNames = original;
-    std::vector<std::int32_t> shareCounts(n);
-    std::vector<double> sharePrices(n);
-    state.ResumeTiming();
-    sortBySymbol(static_cast<std::int32_t>(n), symbols.data(), companyNames.data(),
-                 shareCounts.data(), sharePrices.data());
-    benchmark::DoNotOptimize(symbols.data());
+  HoldingsTable table;
+  std::uint64_t memoryLeft = UINT64_MAX;
+  createHoldingsTable(static_cast<std::int32_t>(n), memoryLeft, table);
+  for (std::size_t i = 0; i < n; ++i) {
+    keepText(table.symbolText, memoryLeft, symbols[i], table.symbols[i]);
   }
-  state.SetItemsProcessed(state.iterations() * state.range(1));
+  timeOrdering(state, table, sortBySymbol);
 }
 
 // Lists into a file stream on the null device, so that every row's flush is a real write.
 void BM_ListSymbols(benchmark::State& state) {
-  HoldingsTable table = readTable(state.range(0));
+  HoldingsTable table;
+  if (!loadGeneratedHoldings(holdingsFile(state.range(0)), table)) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
   sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
                table.shareCounts.data(), table.sharePrices.data());
   std::ofstream sink("/dev/null");
   for (auto _ : state) listSymbols(sink, table.holdingCount, table.symbols.data());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The floor under the listing: as many rows of 15 bytes, each written and flushed on its own,
+// as the listing of that many holdings has.
+void BM_ListingWritesAlone(benchmark::State& state) {
+  std::ofstream sink("/dev/null");
+  const std::string_view row = "ABC  DEFG HIJKL";
+  const std::int64_t rows = (state.range(0) + 2) / 3;
+  for (auto _ : state) {
+    for (std::int64_t r = 0; r < rows; ++r) {
+      sink.write(row.data(), static_cast<std::streamsize>(row.size()));
+      sink << '\n' << std::flush;
+    }
+  }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -133,9 +167,10 @@ BENCHMARK(BM_SortBySymbol)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortBySymbol)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortBySymbolAdversarial)
-    ->ArgsProduct({{0, 1, 2, 3}, {1000000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1000000}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExchangeSortBySymbol)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListSymbols)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListingWritesAlone)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "holdings/holdings_file.h"
+
 namespace {
 
 const char* const kWords[] = {
@@ -39,4 +41,26 @@ std::string generateHoldings(std::int64_t count, std::uint64_t seed) {
     out += '\n';
   }
   return out;
+}
+
+std::FILE* temporaryFileOf(const std::string& text) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return nullptr;
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+    std::fclose(file);
+    return nullptr;
+  }
+  std::rewind(file);
+  return file;
+}
+
+bool loadGeneratedHoldings(const std::string& text, HoldingsTable& table) {
+  std::FILE* stream = temporaryFileOf(text);
+  if (stream == nullptr) return false;
+  HoldingsFile file;
+  file.stream = stream;
+  std::int32_t holdingCount = 0;
+  const LoadResult result = loadHoldings(file, UINT64_MAX, table, holdingCount);
+  std::fclose(stream);
+  return result == LoadResult::loaded;
 }

@@ -1,12 +1,13 @@
 #include "console/dialogue.h"
 
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <locale>
+#include <memory>
+#include <new>
 #include <string>
-#include <system_error>
-#include <vector>
+#include <string_view>
 
+#include "console/platform.h"
 #include "console/report.h"
 #include "holdings/console_line.h"
 #include "holdings/holdings_file.h"
@@ -15,14 +16,51 @@
 
 namespace {
 
-// Opens the named file in text mode. A name with a NUL byte names no file (the system would see
-// only the part before it), and a folder opens on some systems but cannot be read as a file.
-bool openHoldingsFile(const std::string& fileName, std::ifstream& file) {
-  if (fileName.find('\0') != std::string::npos) return false;
-  file.open(fileName);
-  if (!file.is_open()) return false;
-  std::error_code error;
-  return !std::filesystem::is_directory(std::filesystem::path(fileName), error);
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Writes `message` as one console line and returns `status`.
+int fail(std::ostream& output, std::string_view message, std::string_view detail, int status) {
+  output << message << detail;
+  endConsoleLine(output);
+  return status;
+}
+
+// Opens, reads and orders the named holdings file into `table`. Returns 0 when that worked, and
+// otherwise the exit status after writing the error line.
+int loadAndOrder(std::ostream& output, const std::string& fileName, std::uint64_t memoryBudget,
+                 HoldingsTable& table) {
+  std::int32_t holdingCount = 0;
+  LoadResult result = LoadResult::loaded;
+  {
+    const std::unique_ptr<std::FILE, CloseFile> stream(openForReading(fileName));
+    if (stream == nullptr) return fail(output, "Error: failed to open ", fileName, -1);
+    HoldingsFile file;
+    file.stream = stream.get();
+    result = loadHoldings(file, memoryBudget, table, holdingCount);
+  }
+  switch (result) {
+    case LoadResult::loaded:
+      break;
+    case LoadResult::negativeCount:
+      return fail(output, "Error: invalid holdings count ", std::to_string(holdingCount), -3);
+    case LoadResult::countBeyondMemory:
+      return fail(output, "Error: not enough memory for ",
+                  std::to_string(holdingCount) + " holdings", -3);
+    case LoadResult::outOfMemory:
+      return fail(output, "Error: not enough memory to read ", fileName, -3);
+    case LoadResult::readFailed:
+      return fail(output, "Error: failed to read ", fileName, -1);
+  }
+  try {
+    sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                 table.shareCounts.data(), table.sharePrices.data());
+  } catch (const std::bad_alloc&) {
+    table = HoldingsTable{};
+    return fail(output, "Error: not enough memory to read ", fileName, -3);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -31,29 +69,17 @@ int runDialogue(std::istream& input, std::ostream& output, std::uint64_t memoryB
   output.imbue(std::locale::classic());
 
   output << "Enter the filename: ";
-  const std::string fileName = readConsoleLine(input, output);
-  // Reading in large pieces takes far fewer system calls than the stream's default buffer. The
-  // buffer is declared first so that it outlives the stream that uses it.
-  std::vector<char> readBuffer(std::size_t{1} << 20);
-  std::ifstream file;
-  file.rdbuf()->pubsetbuf(readBuffer.data(), static_cast<std::streamsize>(readBuffer.size()));
-  if (!openHoldingsFile(fileName, file)) {
-    output << "Error: failed to open " << fileName;
-    endConsoleLine(output);
-    return -1;
+  std::string fileName;
+  try {
+    fileName = readConsoleLine(input, output);
+  } catch (const std::bad_alloc&) {
+    return fail(output, "Error: not enough memory to read the file name", "", -3);
   }
-
-  std::int32_t holdingCount = 0;
   HoldingsTable table;
-  if (!loadHoldings(file, memoryBudget, table, holdingCount)) {
-    output << "Error: invalid holdings count " << holdingCount;
-    endConsoleLine(output);
-    return -3;
+  if (const int status = loadAndOrder(output, fileName, memoryBudget, table); status != 0) {
+    return status;
   }
-  file.close();
 
-  sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
-               table.shareCounts.data(), table.sharePrices.data());
   endConsoleLine(output);
   listSymbols(output, table.holdingCount, table.symbols.data());
   endConsoleLine(output);
@@ -62,13 +88,9 @@ int runDialogue(std::istream& input, std::ostream& output, std::uint64_t memoryB
   const std::int32_t found = findSymbol(input, output, table.holdingCount, table.symbols.data());
   endConsoleLine(output);
   endConsoleLine(output);
-  if (found == -1) {
-    output << "Error: Stock symbol not found";
-    endConsoleLine(output);
-    return -2;
-  }
+  if (found == -1) return fail(output, "Error: Stock symbol not found", "", -2);
   const auto entry = static_cast<std::size_t>(found);
-  writeHoldingReport(output, table.companyNames[entry], table.shareCounts[entry],
+  writeHoldingReport(output, viewOf(table.companyNames[entry]), table.shareCounts[entry],
                      table.sharePrices[entry]);
   endConsoleLine(output);
   return 0;

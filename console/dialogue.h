@@ -7,10 +7,11 @@
 
 // Runs one dialogue, reading typed lines from `input` and writing everything to `output`: asks
 // for a holdings file, reads it, lists its symbols in order, asks for a symbol and reports that
-// holding. Returns the exit status: 0 after a report, -1 when the file cannot be opened or read
-// (an empty name, a folder, a name with a NUL byte), -2 when the symbol is not in the file, and -3
-// when the file's holding count is negative or its table would need more than `memoryBudget`
-// bytes. Does not wait for a key; the caller does that.
+// holding. Returns the exit status: 0 after a report; -1 when the file cannot be opened (an empty
+// name, a folder, a name with a NUL byte) or reading it fails; -2 when the symbol is not in the
+// file; -3 when the file's holding count is negative, or its table, texts or lines need more
+// than `memoryBudget` bytes, or memory runs out while it is read or ordered. Every failure is one
+// line of `output` right after the file prompt. Does not wait for a key; the caller does that.
 int runDialogue(std::istream& input, std::ostream& output, std::uint64_t memoryBudget);
 
 #endif  // CONSOLE_DIALOGUE_H_

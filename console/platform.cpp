@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <iostream>
+#include <filesystem>
 #include <limits>
+#include <system_error>
+
+#include "console/memory_limits.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -12,14 +15,18 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <string>
 #endif
 
 namespace {
@@ -29,12 +36,133 @@ std::uint64_t addressable(std::uint64_t bytes) {
   return bytes < limit ? bytes : limit;
 }
 
+// What the run takes beside what its budget counts (the streams' buffers, the C library's own,
+// the stack, the allocator's bookkeeping) is kept back from the budget: a fixed part, and a part
+// in proportion for the allocator's rounding and the pieces it cannot give back.
+std::uint64_t lessReserve(std::uint64_t room) {
+  const std::uint64_t reserve = (std::uint64_t{1} << 20) + room / 16;
+  return room > reserve ? room - reserve : 0;
+}
+
+// Reads and writes one system descriptor; the few calls that differ between systems.
+#ifdef _WIN32
+using Count = int;
+Count readSome(int fd, char* to, std::size_t size) {
+  return _read(fd, to, static_cast<unsigned>(size));
+}
+Count writeSome(int fd, const char* from, std::size_t size) {
+  return _write(fd, from, static_cast<unsigned>(size));
+}
+bool interrupted() { return false; }
+#else
+using Count = ssize_t;
+Count readSome(int fd, char* to, std::size_t size) { return read(fd, to, size); }
+Count writeSome(int fd, const char* from, std::size_t size) { return write(fd, from, size); }
+bool interrupted() { return errno == EINTR; }
+#endif
+
+// Reads standard input one byte per call, so that nothing is read ahead of what is used.
+class ByteInput : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    for (;;) {
+      const Count got = readSome(0, &byte_, 1);
+      if (got == 1) {
+        setg(&byte_, &byte_, &byte_ + 1);
+        return traits_type::to_int_type(byte_);
+      }
+      if (got < 0 && interrupted()) continue;
+      return traits_type::eof();
+    }
+  }
+
+ private:
+  char byte_ = 0;
+};
+
+// Holds output until it is flushed, then writes it whole to standard output.
+class HeldOutput : public std::streambuf {
+ public:
+  HeldOutput() { setp(held_, held_ + sizeof(held_)); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!writeHeld()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  std::streamsize xsputn(const char* text, std::streamsize size) override {
+    const auto room = static_cast<std::streamsize>(epptr() - pptr());
+    if (size <= room) {
+      traits_type::copy(pptr(), text, static_cast<std::size_t>(size));
+      pbump(static_cast<int>(size));
+      return size;
+    }
+    if (!writeHeld() || !writeAll(text, static_cast<std::size_t>(size))) return 0;
+    return size;
+  }
+
+  int sync() override { return writeHeld() ? 0 : -1; }
+
+ private:
+  bool writeHeld() {
+    const bool written = writeAll(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(held_, held_ + sizeof(held_));
+    return written;
+  }
+
+  bool writeAll(const char* bytes, std::size_t size) {
+    while (!failed_ && size > 0) {
+      const Count wrote = writeSome(1, bytes, size);
+      if (wrote < 0 && interrupted()) continue;
+      if (wrote <= 0) {
+        failed_ = true;
+        break;
+      }
+      bytes += wrote;
+      size -= static_cast<std::size_t>(wrote);
+    }
+    return !failed_;
+  }
+
+  char held_[1 << 16];
+  bool failed_ = false;
+};
+
 }  // namespace
+
+std::streambuf& consoleInput() {
+  static ByteInput input;
+  return input;
+}
+
+std::streambuf& consoleOutput() {
+  static HeldOutput output;
+  return output;
+}
+
+std::FILE* openForReading(const std::string& name) {
+  if (name.find('\0') != std::string::npos) return nullptr;
+  std::FILE* file = std::fopen(name.c_str(), "r");
+  if (file == nullptr) return nullptr;
+  std::error_code error;
+  if (std::filesystem::is_directory(std::filesystem::path(name), error)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
 
 #ifdef _WIN32
 
-void waitForKey() {
-  std::cout.flush();
+bool prepareStandardStreams() { return true; }
+
+void waitForKey(std::istream&, std::ostream& output) {
+  output.flush();
   // The command's result does not matter: without a command processor there is nothing to wait on.
   (void)std::system("pause");
 }
@@ -42,55 +170,155 @@ void waitForKey() {
 std::uint64_t availableMemoryBytes() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof(status);
-  if (!GlobalMemoryStatusEx(&status)) return addressable(UINT64_MAX);
-  const std::uint64_t physical = status.ullAvailPhys;
-  const std::uint64_t virtualSpace = status.ullAvailVirtual;
-  return addressable(physical < virtualSpace ? physical : virtualSpace);
+  std::uint64_t room = UINT64_MAX;
+  if (GlobalMemoryStatusEx(&status)) {
+    room =
+        status.ullAvailPhys < status.ullAvailVirtual ? status.ullAvailPhys : status.ullAvailVirtual;
+  }
+  return addressable(lessReserve(room));
 }
 
 #else
 
+bool prepareStandardStreams() {
+  bool outputOpen = true;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 1) outputOpen = false;
+    // The lowest free descriptor is this one.
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+  return outputOpen;
+}
+
 namespace {
 
-// Reads one key from the terminal on standard input in non-canonical mode with echo and signal
-// keys off, so that Ctrl-C is read as a key rather than ending the process with the terminal
-// left changed. Returns false when the terminal's settings cannot be read.
-bool readKeyFromTerminal() {
-  termios saved{};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
-  termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
-  char key = 0;
-  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+// The terminal's settings before the wait and during it, for the signal handlers.
+termios savedSettings{};
+termios waitSettings{};
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// Handlers that end or stop the process are reset to the default as they run, and do not block
+// their signal, so that raising it again takes effect at once.
+constexpr int kOneShot = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+
+void installHandler(int signalNumber, void (*handler)(int), int flags, struct sigaction* old) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, old);
+}
+
+// Puts the terminal back, then ends the process as the signal would have. The handler was reset
+// to the default on entry and the signal is not blocked, so raising it again ends the process.
+extern "C" void restoreAndEnd(int signalNumber) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
+  raise(signalNumber);
+}
+
+extern "C" void applyWaitSettings(int) { tcsetattr(STDIN_FILENO, TCSANOW, &waitSettings); }
+
+// Puts the terminal back and stops; on continuing, makes the wait's settings again.
+extern "C" void restoreAndStop(int signalNumber) {
+  const int savedErrno = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
+  raise(signalNumber);
+  installHandler(SIGTSTP, restoreAndStop, kOneShot, nullptr);
+  tcsetattr(STDIN_FILENO, TCSANOW, &waitSettings);
+  errno = savedErrno;
+}
+
+// Reads one byte from the terminal, trying again when a signal interrupts; false at its end.
+bool readTerminalByte(unsigned char& byte) {
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return true;
+    if (got < 0 && errno == EINTR) continue;
+    return false;
   }
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+// Takes the bytes that come with a key's first one: an escape sequence, or the rest of a UTF-8
+// character. They are sent together, so whatever arrives within a short while belongs to it.
+void readRestOfKey(unsigned char first) {
+  if (first != 0x1B && first < 0xC0) return;
+  for (;;) {
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    const int polled = poll(&ready, 1, 50);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return;
+    unsigned char next = 0;
+    if (!readTerminalByte(next)) return;
+  }
+}
+
+// Reads one key from the terminal on standard input with echo, line editing, signal keys, flow
+// control and literal-next off. Returns false when the terminal's settings cannot be read.
+bool readKeyFromTerminal() {
+  if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) return false;
+  waitSettings = savedSettings;
+  waitSettings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  waitSettings.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  waitSettings.c_cc[VMIN] = 1;
+  waitSettings.c_cc[VTIME] = 0;
+
+  struct sigaction oldEnding[std::size(kEndingSignals)];
+  struct sigaction oldStop {};
+  struct sigaction oldContinue {};
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    installHandler(kEndingSignals[i], restoreAndEnd, kOneShot, &oldEnding[i]);
+  }
+  installHandler(SIGTSTP, restoreAndStop, kOneShot, &oldStop);
+  // Without SA_RESTART, so that the read sees the interruption and is tried again.
+  installHandler(SIGCONT, applyWaitSettings, 0, &oldContinue);
+
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &waitSettings) == 0) {
+    unsigned char first = 0;
+    if (readTerminalByte(first)) readRestOfKey(first);
+  }
+  // Anything still pending is dropped, so that it does not reach the shell.
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedSettings);
+
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], &oldEnding[i], nullptr);
+  }
+  sigaction(SIGTSTP, &oldStop, nullptr);
+  sigaction(SIGCONT, &oldContinue, nullptr);
   return true;
 }
 
 }  // namespace
 
-void waitForKey() {
-  std::cout << "Press any key to continue . . . " << std::flush;
-  if (!isatty(STDIN_FILENO) || !readKeyFromTerminal()) std::cin.get();
-  std::cout << '\n' << std::flush;
+void waitForKey(std::istream& input, std::ostream& output) {
+  output << "Press any key to continue . . . " << std::flush;
+  if (!isatty(STDIN_FILENO) || !readKeyFromTerminal()) {
+    if (input.good()) input.get();
+  }
+  output << '\n' << std::flush;
 }
 
 std::uint64_t availableMemoryBytes() {
-  // MemAvailable counts the page cache the kernel would give up, which free memory alone does not.
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::uint64_t kibibytes = 0;
-  while (meminfo >> key >> kibibytes) {
-    if (key == "MemAvailable:") return addressable(kibibytes * 1024);
-    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  std::uint64_t room = availableMachineBytes("/");
+  if (room == kNoLimit) {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) {
+      room = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    }
   }
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return addressable(UINT64_MAX);
-  return addressable(static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize));
+  const ProcessSizes sizes = processSizes("/");
+  const std::pair<int, std::uint64_t> limits[] = {{RLIMIT_AS, sizes.addressSpace},
+                                                  {RLIMIT_DATA, sizes.data}};
+  for (const auto& [resource, used] : limits) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
+    room = std::min(room, roomUnder(static_cast<std::uint64_t>(limit.rlim_cur), used));
+  }
+  room = std::min(room, controlGroupRoom("/"));
+  return addressable(lessReserve(room));
 }
 
 #endif

@@ -2,18 +2,52 @@
 #define CONSOLE_PLATFORM_H_
 
 #include <cstdint>
+#include <cstdio>
+#include <istream>
+#include <ostream>
+#include <streambuf>
+#include <string>
 
-// Waits for one key press on the console before the program ends, after flushing standard output.
-// On Windows the command processor's "pause" does it. Elsewhere "Press any key to continue . . . "
-// is written; on a terminal a single key is read without echo and without waiting for Enter (Ctrl-C
-// counts as a key), and the terminal's settings are put back as they were; when standard input is
-// not a terminal, at most one character is consumed and the wait never blocks once input has
-// ended. The line is then ended. Nothing is written to standard error.
-void waitForKey();
+// The pieces of the program that differ between systems: the console's two streams, opening the
+// holdings file, the wait for a key and the memory the run may use.
 
-// The memory, in bytes, that the program can take from the machine without pushing other work out:
-// the physical memory available now where the system tells it, otherwise all physical memory,
-// never more than the process can address. When the system tells neither, all it can address.
+// Makes sure that standard input, output and error are open, opening the null device on any that
+// is closed, so that no file the program opens takes their place. Returns false when standard
+// output was closed: nothing the program writes can then be seen.
+bool prepareStandardStreams();
+
+// Standard input as a stream buffer that takes from the system only what is asked of it, one
+// byte at a time, so that whatever the program does not read stays there for the next reader.
+// A read that a signal interrupts is tried again; a read error counts as the end of the input.
+std::streambuf& consoleInput();
+
+// Standard output as a stream buffer that holds what is written until it is flushed, then writes
+// it whole. Once a write fails (a full disk, a closed descriptor, an I/O error), every later one
+// fails at once, so the stream that uses it goes bad. A pipe whose reader has gone ends the
+// process by SIGPIPE, as usual.
+std::streambuf& consoleOutput();
+
+// Opens the named file for reading in text mode, or returns null when it cannot be opened as a
+// file: a name with a NUL byte (the system would see only the part before it) or a folder.
+std::FILE* openForReading(const std::string& name);
+
+// Waits for one key press on the console before the program ends, after flushing `output`. On
+// Windows the command processor's "pause" does it. Elsewhere "Press any key to continue . . . "
+// is written to `output`; on a terminal one key is read, without echo and without waiting for
+// Enter, with Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-V counting as keys; all the bytes of that key are
+// taken (an arrow key's escape sequence, a character's UTF-8 bytes) and anything else typed by
+// then is discarded, so nothing reaches the shell. The terminal's settings are put back as they
+// were, also when SIGTERM, SIGHUP, SIGINT or SIGQUIT end the process during the wait, and are
+// made again when the process continues after being stopped. When standard input is not a
+// terminal, at most one character is taken from `input`, and none once it has ended. The line is
+// then ended.
+void waitForKey(std::istream& input, std::ostream& output);
+
+// The memory, in bytes, that the run may take: the least of the memory available on the machine,
+// the room left under the process's limits (its address space and data limits on POSIX systems,
+// its job object's on Windows) and the room left in its memory control group, less a reserve for
+// what the run takes beside the table. When the system tells none of these, all the process can
+// address.
 std::uint64_t availableMemoryBytes();
 
 #endif  // CONSOLE_PLATFORM_H_

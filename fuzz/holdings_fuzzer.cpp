@@ -1,37 +1,61 @@
 // libFuzzer target: arbitrary bytes as a holdings file, through the reader, the ordering, the
-// listing and the report of every entry.
+// listing and the report of every entry. The ordering must leave the table exactly as the literal
+// exchange sort does.
+
+#include <stdio.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/report.h"
 #include "holdings/holdings_file.h"
 #include "holdings/holdings_table.h"
 #include "holdings/symbols.h"
+#include "tests/exchange_sort.h"
 
 namespace {
 
-// Enough for counts of a few thousand, so that the fuzzer explores files rather than memory.
-constexpr std::uint64_t kMemoryBudget = std::uint64_t{1} << 18;
+// Enough for counts of a few thousand, so that the fuzzer explores files rather than memory and
+// the exchange sort stays quick.
+constexpr std::uint64_t kMemoryBudget = (std::uint64_t{1} << 18) + (std::uint64_t{1} << 17);
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream file(std::string(reinterpret_cast<const char*>(data), size));
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  FILE* stream = fmemopen(bytes.data(), bytes.size() + (bytes.empty() ? 1 : 0), "r");
+  if (stream == nullptr) return 0;
+  HoldingsFile file;
+  file.stream = stream;
   HoldingsTable table;
   std::int32_t holdingCount = 0;
-  if (!loadHoldings(file, kMemoryBudget, table, holdingCount)) return 0;
+  const LoadResult result = loadHoldings(file, kMemoryBudget, table, holdingCount);
+  fclose(stream);
+  if (result != LoadResult::loaded) return 0;
+
+  std::vector<Text> symbols = table.symbols;
+  std::vector<Text> companyNames = table.companyNames;
+  std::vector<std::int32_t> shareCounts = table.shareCounts;
+  std::vector<double> sharePrices = table.sharePrices;
   sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
                table.shareCounts.data(), table.sharePrices.data());
-  for (std::size_t i = 1; i < table.symbols.size(); ++i) {
-    if (table.symbols[i - 1] > table.symbols[i]) __builtin_trap();
+  exchangeSortBySymbol(table.holdingCount, symbols.data(), companyNames.data(), shareCounts.data(),
+                       sharePrices.data());
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    if (table.symbols[i].stored != symbols[i].stored ||
+        table.companyNames[i].stored != companyNames[i].stored) {
+      __builtin_trap();
+    }
   }
+
   std::ostringstream output;
   listSymbols(output, table.holdingCount, table.symbols.data());
   for (std::size_t i = 0; i < table.symbols.size(); ++i) {
-    writeHoldingReport(output, table.companyNames[i], table.shareCounts[i], table.sharePrices[i]);
+    writeHoldingReport(output, viewOf(table.companyNames[i]), table.shareCounts[i],
+                       table.sharePrices[i]);
   }
   return 0;
 }

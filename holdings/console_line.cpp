@@ -2,9 +2,19 @@
 
 void endConsoleLine(std::ostream& output) { output << '\n' << std::flush; }
 
-std::string readConsoleLine(std::istream& input, std::ostream& output) {
+std::string readConsoleLine(std::istream& input, std::ostream& output, std::size_t keep) {
   output.flush();
   std::string line;
-  std::getline(input, line);
+  std::streambuf* typed = input.rdbuf();
+  if (typed == nullptr || !input.good()) return line;
+  using Traits = std::istream::traits_type;
+  for (Traits::int_type c = typed->sbumpc();; c = typed->sbumpc()) {
+    if (Traits::eq_int_type(c, Traits::eof())) {
+      input.setstate(std::ios::eofbit);
+      break;
+    }
+    if (Traits::to_char_type(c) == '\n') break;
+    if (line.size() < keep) line.push_back(Traits::to_char_type(c));
+  }
   return line;
 }

@@ -1,6 +1,7 @@
 #ifndef HOLDINGS_CONSOLE_LINE_H_
 #define HOLDINGS_CONSOLE_LINE_H_
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -11,7 +12,9 @@ void endConsoleLine(std::ostream& output);
 
 // Flushes `output`, so that a prompt written without a line end is visible, then reads one line
 // from `input`: every character up to, not including, the newline, with nothing trimmed. When
-// `input` has already ended, the line is empty.
-std::string readConsoleLine(std::istream& input, std::ostream& output);
+// `input` has already ended, the line is empty. The whole line is read, but only its first
+// `keep` characters are returned.
+std::string readConsoleLine(std::istream& input, std::ostream& output,
+                            std::size_t keep = std::string::npos);
 
 #endif  // HOLDINGS_CONSOLE_LINE_H_

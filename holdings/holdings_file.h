@@ -1,9 +1,11 @@
 #ifndef HOLDINGS_HOLDINGS_FILE_H_
 #define HOLDINGS_HOLDINGS_FILE_H_
 
+#include <cstddef>
 #include <cstdint>
-#include <istream>
+#include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "holdings/holdings_table.h"
 
@@ -24,24 +26,62 @@ struct RecordFields {
 // empty line gives an empty symbol and name.
 RecordFields parseRecordLine(std::string_view line);
 
+// A holdings file open for reading, read in blocks of 128 KiB; a line longer than a block makes
+// the block grow to hold it. The stream, opened in text mode by the caller, is not owned: the
+// platform's text mode decides where lines end. `buffer[start, end)` holds bytes read and not yet
+// taken, of which `buffer[start, scanned)` is known to hold no line end. `ended` is set once the
+// stream has no more bytes; `readFailed` when reading it failed, and `outOfMemory` when a line
+// would not fit in the memory allowed, after which no more lines are given.
+struct HoldingsFile {
+  std::FILE* stream = nullptr;
+  std::vector<char> buffer;
+  std::size_t start = 0;
+  std::size_t scanned = 0;
+  std::size_t end = 0;
+  bool ended = false;
+  bool readFailed = false;
+  bool outOfMemory = false;
+};
+
+// The size of the blocks that a holdings file is read in.
+inline constexpr std::size_t kHoldingsBlockBytes = std::size_t{128} << 10;
+
+// Sets `line` to the next line of `file`, without its line end, and returns true; returns false
+// at the end of the file, and when reading fails or the line (with the buffer it is read into)
+// would need more than `memoryLeft`, marking the file so. A last line without a line end is a
+// line. The memory the buffer takes, or grows by, is taken from `memoryLeft`. `line` is valid
+// until the next call.
+bool readLine(HoldingsFile& file, std::uint64_t& memoryLeft, std::string_view& line);
+
 // Reads the first line of `file` and returns the holding count it starts with, read as
-// parseInteger reads it: 0 when the line holds no number or the file has no line at all.
-std::int32_t readCountLine(std::istream& file);
+// parseInteger reads it: 0 when the line holds no number or the file has no line at all. A UTF-8
+// byte-order mark (EF BB BF) at the start of the line, and so of the file, is skipped. Memory
+// for reading the line is taken from `memoryLeft`; when reading fails or runs out of it, the file
+// is marked so and 0 is returned.
+std::int32_t readCountLine(HoldingsFile& file, std::uint64_t& memoryLeft);
+
+// How reading the record lines ended.
+enum class ReadResult { read, readFailed, outOfMemory };
 
 // Reads the next `holdingCount` lines of `file` as record lines and stores record i at entry i of
-// the four arrays, which must each hold `holdingCount` entries; symbols are copied into
-// `symbolText` and company names into `nameText`.
-// Lines after them are left unread. When the file ends early, the entries without a record are
-// left as they are (empty in a new table).
-void readHoldings(std::istream& file, std::int32_t holdingCount, std::string_view symbols[],
-                  std::string_view companyNames[], std::int32_t shareCounts[], double sharePrices[],
-                  TextPool& symbolText, TextPool& nameText);
+// the four arrays, which must each hold `holdingCount` entries; symbols are kept in `symbolText`
+// and company names in `nameText`, with the memory they and the lines take from `memoryLeft`.
+// Lines after them are left unread, but for what the last block read holds. When the file ends
+// early, the entries without a record are left as they are (empty in a new table). Stops at
+// once, with the entries from there on left as they are, when reading fails or memory runs out.
+ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
+                        Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
+                        TextPool& symbolText, TextPool& nameText, std::uint64_t& memoryLeft);
+
+// How loading a holdings file ended.
+enum class LoadResult { loaded, negativeCount, countBeyondMemory, outOfMemory, readFailed };
 
 // Reads a whole holdings file into `table`: the count line, then as many record lines, as
-// readCountLine and readHoldings do. `holdingCount` is set to the count as read. Returns false,
-// leaving `table` empty and the records unread, when createHoldingsTable refuses that count
-// within `memoryBudget` bytes.
-bool loadHoldings(std::istream& file, std::uint64_t memoryBudget, HoldingsTable& table,
-                  std::int32_t& holdingCount);
+// readCountLine and readHoldings do, within `memoryBudget` bytes for the table, its ordering, its
+// texts and the lines read. `holdingCount` is set to the count as read. Anything but `loaded`
+// leaves `table` empty: a negative count, a count whose table does not fit the budget, a line or
+// texts that do not fit it, or a failed read.
+LoadResult loadHoldings(HoldingsFile& file, std::uint64_t memoryBudget, HoldingsTable& table,
+                        std::int32_t& holdingCount);
 
 #endif  // HOLDINGS_HOLDINGS_FILE_H_

@@ -2,54 +2,91 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
+
+#include "holdings/symbol_order.h"
 
 namespace {
 
-// Large enough that a table of short texts needs few blocks, small enough that the unused tail of
-// the last block does not matter.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstBlockBytes = std::size_t{4} << 10;
+constexpr std::size_t kLastBlockBytes = std::size_t{1} << 20;
 
-// The four array entries, plus the most that ordering needs at once per entry: a sort key, an
-// entry index and a second copy of both while they are sorted (24 bytes), with a little more for
-// the marks of equal symbols and the counters over positions.
-constexpr std::uint64_t kBytesPerEntry =
-    sizeof(std::string_view) * 2 + sizeof(std::int32_t) + sizeof(double) + 28;
+// A text at least this long gets a block of its own, so that the tail of a shared block is never
+// much wasted.
+constexpr std::size_t kLongText = kLastBlockBytes / 4;
+
+// The length byte that says the length follows in eight bytes.
+constexpr unsigned char kLongLength = 255;
+
+// The bytes a table entry takes in its four arrays.
+constexpr std::uint64_t kColumnBytesPerEntry =
+    sizeof(Text) * 2 + sizeof(std::int32_t) + sizeof(double);
+
+std::size_t headerBytes(std::size_t length) {
+  return length < kLongLength ? 1 : 1 + sizeof(std::uint64_t);
+}
+
+// Writes the length header and the bytes of `text` at `to`; returns the stored text.
+Text store(char* to, std::string_view text) {
+  const std::size_t header = headerBytes(text.size());
+  if (header == 1) {
+    to[0] = static_cast<char>(text.size());
+  } else {
+    to[0] = static_cast<char>(kLongLength);
+    const std::uint64_t length = text.size();
+    std::memcpy(to + 1, &length, sizeof(length));
+  }
+  std::memcpy(to + header, text.data(), text.size());
+  return Text{to};
+}
 
 }  // namespace
 
-std::string_view keepText(TextPool& pool, std::string_view text) {
-  if (text.empty()) return {};
-  char* copy;
-  if (text.size() > pool.left) {
-    if (text.size() >= kBlockBytes / 4) {
-      // A long text gets a block of its own, so the current block's tail is not wasted.
-      pool.blocks.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
-      copy = pool.blocks.back().get();
-      std::memcpy(copy, text.data(), text.size());
-      return {copy, text.size()};
-    }
-    pool.blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
-    pool.next = pool.blocks.back().get();
-    pool.left = kBlockBytes;
+bool keepText(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text, Text& kept) {
+  if (text.empty()) {
+    kept = Text{};
+    return true;
   }
-  copy = pool.next;
-  std::memcpy(copy, text.data(), text.size());
-  pool.next += text.size();
-  pool.left -= text.size();
-  return {copy, text.size()};
+  const std::size_t bytes = headerBytes(text.size()) + text.size();
+  try {
+    if (text.size() >= kLongText) {
+      if (bytes + kTextReadAhead > memoryLeft) return false;
+      auto block = std::make_unique_for_overwrite<char[]>(bytes + kTextReadAhead);
+      const Text stored = store(block.get(), text);
+      pool.longTexts.push_back(std::move(block));
+      memoryLeft -= bytes + kTextReadAhead;
+      kept = stored;
+      return true;
+    }
+    if (pool.blocks.empty() || pool.blockSize - pool.used < bytes) {
+      std::size_t size = pool.blocks.empty() ? kFirstBlockBytes : pool.blockSize;
+      if (!pool.blocks.empty() && size < kLastBlockBytes) size *= 2;
+      if (size + kTextReadAhead > memoryLeft) return false;
+      pool.blocks.push_back(std::make_unique_for_overwrite<char[]>(size + kTextReadAhead));
+      memoryLeft -= size + kTextReadAhead;
+      pool.blockSize = size;
+      pool.used = 0;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  kept = store(pool.blocks.back().get() + pool.used, text);
+  pool.used += bytes;
+  return true;
 }
 
 std::uint64_t holdingsTableBytes(std::int32_t holdingCount) {
   if (holdingCount <= 0) return 0;
-  return static_cast<std::uint64_t>(holdingCount) * kBytesPerEntry;
+  const auto entries = static_cast<std::uint64_t>(holdingCount);
+  return entries * kColumnBytesPerEntry + symbolOrderScratchBytes(entries);
 }
 
-bool createHoldingsTable(std::int32_t holdingCount, std::uint64_t memoryBudget,
-                         HoldingsTable& table) {
+TableResult createHoldingsTable(std::int32_t holdingCount, std::uint64_t& memoryLeft,
+                                HoldingsTable& table) {
   table = HoldingsTable{};
-  if (holdingCount < 0) return false;
+  if (holdingCount < 0) return TableResult::negativeCount;
   const std::uint64_t needed = holdingsTableBytes(holdingCount);
-  if (needed > memoryBudget || needed > SIZE_MAX) return false;
+  if (needed > memoryLeft) return TableResult::beyondMemory;
   const auto entries = static_cast<std::size_t>(holdingCount);
   try {
     table.symbols.resize(entries);
@@ -58,8 +95,9 @@ bool createHoldingsTable(std::int32_t holdingCount, std::uint64_t memoryBudget,
     table.sharePrices.resize(entries);
   } catch (const std::bad_alloc&) {
     table = HoldingsTable{};
-    return false;
+    return TableResult::beyondMemory;
   }
   table.holdingCount = holdingCount;
-  return true;
+  memoryLeft -= needed;
+  return TableResult::created;
 }

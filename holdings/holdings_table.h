@@ -3,45 +3,76 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
 
-// Owns the bytes behind the symbols and company names of one table. Text kept here stays at the
-// same address until the pool itself is destroyed, so views into it never dangle while the table
-// lives.
-struct TextPool {
-  std::vector<std::unique_ptr<char[]>> blocks;
-  char* next = nullptr;
-  std::size_t left = 0;
+// A symbol or company name of the table: a pointer to its length, then its bytes, in a text pool.
+// A length below 255 takes one byte; a longer one is the byte 255 and then the length in the
+// eight bytes of a std::uint64_t. The null pointer, which new entries hold, is the empty text.
+// Eight bytes a text keep the columns small, and copying a Text never copies its bytes. Eight
+// bytes can always be read from the start of a kept text's bytes, whatever its length, so that
+// its first bytes can be taken in one load.
+inline constexpr std::size_t kTextReadAhead = 8;
+
+struct Text {
+  const char* stored = nullptr;
 };
 
-// Copies `text` into `pool` and returns a view of the copy. Empty text takes no space and comes
-// back as an empty view.
-std::string_view keepText(TextPool& pool, std::string_view text);
+// The bytes of `text`, valid while the pool that holds them lives.
+inline std::string_view viewOf(Text text) {
+  if (text.stored == nullptr) return {};
+  const auto first = static_cast<unsigned char>(text.stored[0]);
+  if (first != 255) return {text.stored + 1, first};
+  std::uint64_t length = 0;
+  std::memcpy(&length, text.stored + 1, sizeof(length));
+  return {text.stored + 1 + sizeof(length), static_cast<std::size_t>(length)};
+}
+
+// Owns the bytes behind the texts of one table. Short texts share blocks that grow from 4 KiB to
+// 1 MiB; a long text gets a block of its own. Bytes kept here stay at the same address until the
+// pool is destroyed. `used` counts the bytes taken in the last of `blocks`, whose size is
+// `blockSize`; a pool without blocks (new, or moved from) starts a block on its next text.
+struct TextPool {
+  std::vector<std::unique_ptr<char[]>> blocks;
+  std::vector<std::unique_ptr<char[]>> longTexts;
+  std::size_t blockSize = 0;
+  std::size_t used = 0;
+};
+
+// Copies `text` into `pool` and sets `kept` to the copy. The memory this takes, when a block has
+// to be added, is taken from `memoryLeft`. Returns false, leaving `pool`, `kept` and `memoryLeft`
+// as they were, when that is more than `memoryLeft` or the memory cannot be had. Empty text takes
+// no space and is kept as the empty Text.
+bool keepText(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text, Text& kept);
 
 // One holding per entry index, in four parallel arrays of `holdingCount` entries each. Entry i of
-// every array belongs to the same holding. Symbols and company names are byte strings whose bytes
-// live in `symbolText` and `nameText`; the symbols have a pool of their own so that ordering and
+// every array belongs to the same holding. The bytes of the symbols live in `symbolText` and those
+// of the company names in `nameText`; the symbols have a pool of their own so that ordering and
 // listing, which read them in any order, find them close together.
 struct HoldingsTable {
   std::int32_t holdingCount = 0;
-  std::vector<std::string_view> symbols;
-  std::vector<std::string_view> companyNames;
+  std::vector<Text> symbols;
+  std::vector<Text> companyNames;
   std::vector<std::int32_t> shareCounts;
   std::vector<double> sharePrices;
   TextPool symbolText;
   TextPool nameText;
 };
 
-// The memory a table of `holdingCount` entries needs at its peak, including the scratch space that
-// ordering it takes, but not the bytes of its texts. Negative counts need nothing.
+// The memory a table of `holdingCount` entries needs at its peak: its four arrays and the scratch
+// space that ordering it takes, but not the bytes of its texts. Negative counts need nothing.
 std::uint64_t holdingsTableBytes(std::int32_t holdingCount);
 
+// What createHoldingsTable made of a count.
+enum class TableResult { created, negativeCount, beyondMemory };
+
 // Makes `table` a table of `holdingCount` empty entries: empty symbols and company names, 0 shares
-// and a price of 0.0. Returns false, leaving `table` empty, when the count is negative, when a
-// table of that size needs more than `memoryBudget` bytes, or when the memory cannot be had.
-bool createHoldingsTable(std::int32_t holdingCount, std::uint64_t memoryBudget,
-                         HoldingsTable& table);
+// and a price of 0.0, and takes what it needs (holdingsTableBytes) from `memoryLeft`. Refuses,
+// leaving `table` empty and `memoryLeft` as it was, a negative count, and a count whose table
+// needs more than `memoryLeft` bytes or whose memory cannot be had.
+TableResult createHoldingsTable(std::int32_t holdingCount, std::uint64_t& memoryLeft,
+                                HoldingsTable& table);
 
 #endif  // HOLDINGS_HOLDINGS_TABLE_H_

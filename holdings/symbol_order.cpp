@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <numeric>
+#include <string_view>
 #include <utility>
 
 // How the exchange sort places equal symbols. Follow the table in its original order, keeping a
@@ -14,8 +16,15 @@
 // the table, which a counter over positions tells; a queue that is only ever rotated and appended
 // to is a circle with a moving front, so each entry's arrival is an insertion just before the
 // front, and the insertions are resolved from last to first against a counter of free slots.
+//
+// Before that, the entries are put in symbol order with equal symbols in table order. Usually a
+// symbol's first seven bytes and length, with the entry's index below them, pack into one 64-bit
+// number (each byte position takes only as many values as the table's symbols show there), and
+// those numbers are sorted in place. When they do not fit, keys and indices are sorted apart.
 
 namespace {
+
+constexpr std::size_t kBlockSlots = 512;
 
 // Fenwick trees over slots 1..size, stored in tree[1..size], counting units per slot.
 void incrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
@@ -33,47 +42,146 @@ std::uint64_t sumTo(const std::vector<std::uint32_t>& tree, std::size_t slot) {
   return sum;
 }
 
-// The 1-based slot holding the (rank + 1)-th unit, for a tree of 0/1 counts.
-std::size_t findRank(const std::vector<std::uint32_t>& tree, std::uint64_t rank) {
-  const std::size_t size = tree.size() - 1;
-  std::size_t step = 1;
-  while (step * 2 <= size) step *= 2;
-  std::size_t slot = 0;
-  std::uint64_t remaining = rank + 1;
-  for (; step > 0; step /= 2) {
-    if (slot + step <= size && tree[slot + step] < remaining) {
-      slot += step;
-      remaining -= tree[slot];
-    }
-  }
-  return slot + 1;
+// The number of set bits, without relying on an instruction that not every processor has.
+std::uint64_t bitCount(std::uint64_t word) {
+  word -= (word >> 1) & 0x5555555555555555u;
+  word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
+  word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return (word * 0x0101010101010101u) >> 56;
 }
 
-// A set of table positions that counts its members below a position. A bit per position, and a
-// Fenwick tree over blocks of 64 positions: small enough to stay in cache for large tables.
+// For each byte value and rank, the place of the set bit with that many set bits below it.
+struct SelectTable {
+  std::array<std::array<std::uint8_t, 8>, 256> place{};
+  constexpr SelectTable() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      unsigned rank = 0;
+      for (unsigned bit = 0; bit < 8; ++bit) {
+        if ((byte >> bit & 1) != 0) place[byte][rank++] = static_cast<std::uint8_t>(bit);
+      }
+    }
+  }
+};
+constexpr SelectTable kSelect;
+
+// The place of the set bit that has `rank` set bits below it in `word`, which has more than
+// `rank` set bits. Without branches, which would go either way unpredictably.
+unsigned selectBit(std::uint64_t word, std::uint64_t rank) {
+  std::uint64_t bytes = word - ((word >> 1) & 0x5555555555555555u);
+  bytes = (bytes & 0x3333333333333333u) + ((bytes >> 2) & 0x3333333333333333u);
+  bytes = (bytes + (bytes >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  // Byte i of `through` counts the set bits of bytes 0 to i; the bytes before the one that holds
+  // the bit are those whose count does not pass `rank`.
+  const std::uint64_t through = bytes * 0x0101010101010101u;
+  unsigned byte = 0;
+  for (unsigned i = 0; i < 7; ++i) byte += ((through >> (8 * i)) & 0xFF) <= rank ? 1u : 0u;
+  const std::uint64_t before = (through << 8 >> (8 * byte)) & 0xFF;
+  const unsigned bits = static_cast<unsigned>(word >> (8 * byte)) & 0xFF;
+  return 8 * byte + kSelect.place[bits][rank - before];
+}
+
+// The free slots of a circle being filled: a bit per slot, the free slots of each word of bits,
+// and a Fenwick tree counting the free slots of each block of 512.
+struct FreeSlots {
+  std::vector<std::uint64_t> words;
+  std::vector<std::uint8_t> wordFree;
+  std::vector<std::uint32_t> blockTree;
+};
+
+void freeAll(FreeSlots& slots, std::size_t count) {
+  constexpr std::size_t kWords = kBlockSlots / 64;
+  // Whole blocks of words, so that a block's words can all be read.
+  const std::size_t words = (count + kBlockSlots - 1) / kBlockSlots * kWords;
+  slots.words.assign(words, 0);
+  slots.wordFree.assign(words, 0);
+  for (std::size_t w = 0; w < (count + 63) / 64; ++w) {
+    const std::size_t free = std::min<std::size_t>(64, count - 64 * w);
+    slots.words[w] = free == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << free) - 1;
+    slots.wordFree[w] = static_cast<std::uint8_t>(free);
+  }
+  // A power of two of blocks, so that the search below needs no bounds.
+  const std::size_t blocks = std::bit_ceil(words / kWords);
+  slots.blockTree.assign(blocks + 1, 0);
+  for (std::size_t block = 1; block <= blocks; ++block) {
+    const std::size_t covered = block & (~block + 1);
+    const std::size_t first = (block - covered) * kBlockSlots;
+    const std::size_t last = std::min(block * kBlockSlots, count);
+    slots.blockTree[block] = static_cast<std::uint32_t>(last > first ? last - first : 0);
+  }
+}
+
+// Takes the free slot that has `rank` free slots before it, and returns its place.
+std::size_t takeFree(FreeSlots& slots, std::uint64_t rank) {
+  std::size_t block = 0;
+  for (std::size_t step = (slots.blockTree.size() - 1) / 2; step > 0; step /= 2) {
+    const std::uint64_t below = slots.blockTree[block + step];
+    const bool right = below <= rank;
+    block += right ? step : 0;
+    rank -= right ? below : 0;
+  }
+  decrementAt(slots.blockTree, block + 1);
+  const std::uint8_t* free = slots.wordFree.data() + block * (kBlockSlots / 64);
+  std::size_t word = 0;
+  std::uint64_t through = 0;
+  for (std::size_t w = 0; w + 1 < kBlockSlots / 64; ++w) {
+    through += free[w];
+    const bool past = through <= rank;
+    word += past ? 1 : 0;
+  }
+  std::uint64_t before = 0;
+  for (std::size_t w = 0; w < kBlockSlots / 64; ++w) before += w < word ? free[w] : 0;
+  word += block * (kBlockSlots / 64);
+  const unsigned bit = selectBit(slots.words[word], rank - before);
+  slots.words[word] &= ~(std::uint64_t{1} << bit);
+  --slots.wordFree[word];
+  return word * 64 + bit;
+}
+
+// A set of table positions that counts its members below a position: a bit per position, and a
+// Fenwick tree over blocks of 512 positions, small enough to stay in the first-level cache.
+constexpr std::size_t kWordsPerBlock = 8;
+constexpr std::size_t kBlockPositions = 64 * kWordsPerBlock;
+
 struct PositionSet {
   explicit PositionSet(std::size_t positions)
-      : bits(positions / 64 + 1, 0), blockTree(positions / 64 + 2, 0) {}
+      : bits(positions / 64 + 1, 0), blockTree(positions / kBlockPositions + 2, 0) {}
   std::vector<std::uint64_t> bits;
   std::vector<std::uint32_t> blockTree;
 };
 
 void insertPosition(PositionSet& set, std::size_t position) {
   set.bits[position / 64] |= std::uint64_t{1} << (position % 64);
-  incrementAt(set.blockTree, position / 64 + 1);
+  incrementAt(set.blockTree, position / kBlockPositions + 1);
 }
 
-// The number of members below `position`.
+// The number of members below `position`, which may be one past the last position.
 std::uint64_t countBelow(const PositionSet& set, std::size_t position) {
+  const std::size_t word = position / 64;
+  std::uint64_t count = sumTo(set.blockTree, position / kBlockPositions);
+  for (std::size_t w = word & ~(kWordsPerBlock - 1); w < word; ++w) {
+    count += bitCount(set.bits[w]);
+  }
   const std::uint64_t lowBits = (std::uint64_t{1} << (position % 64)) - 1;
-  return sumTo(set.blockTree, position / 64) +
-         static_cast<std::uint64_t>(std::popcount(set.bits[position / 64] & lowBits));
+  return count + bitCount(set.bits[word] & lowBits);
+}
+
+// The number of members in [from, to), counted directly from the bits: cheap when the two are
+// close, as they are between the entries of a large group.
+std::uint64_t countBetween(const PositionSet& set, std::size_t from, std::size_t to) {
+  const std::size_t first = from / 64;
+  const std::size_t last = to / 64;
+  const std::uint64_t fromBits = ~((std::uint64_t{1} << (from % 64)) - 1);
+  const std::uint64_t toBits = (std::uint64_t{1} << (to % 64)) - 1;
+  if (first == last) return bitCount(set.bits[first] & fromBits & toBits);
+  std::uint64_t count = bitCount(set.bits[first] & fromBits);
+  for (std::size_t w = first + 1; w < last; ++w) count += bitCount(set.bits[w]);
+  return count + bitCount(set.bits[last] & toBits);
 }
 
 // Scratch space reused across groups of equal symbols.
 struct GroupScratch {
   std::vector<std::uint32_t> insertAt;
-  std::vector<std::uint32_t> freeSlots;
+  FreeSlots freeSlots;
   std::vector<std::uint32_t> circle;
 };
 
@@ -82,47 +190,143 @@ struct GroupScratch {
 // smaller; `entryCount` is the size of the table.
 void arrangeGroup(std::uint32_t* group, std::size_t groupSize, const PositionSet& smaller,
                   std::size_t entryCount, GroupScratch& scratch) {
+  const std::uint64_t smallerFirst = countBelow(smaller, group[0]);
+  if (countBelow(smaller, entryCount) == smallerFirst) return;  // never rotated: table order
+
   scratch.insertAt.resize(groupSize);
   std::uint64_t front = 0;
-  std::uint64_t smallerBefore = countBelow(smaller, group[0]);
+  std::uint64_t smallerBefore = smallerFirst;
   for (std::size_t k = 0; k < groupSize; ++k) {
     scratch.insertAt[k] = static_cast<std::uint32_t>(front);
     const std::size_t next = k + 1 < groupSize ? group[k + 1] : entryCount;
-    const std::uint64_t smallerToNext = countBelow(smaller, next);
+    const std::uint64_t smallerToNext = next - group[k] <= 4 * kBlockPositions
+                                            ? smallerBefore + countBetween(smaller, group[k], next)
+                                            : countBelow(smaller, next);
     const std::uint64_t moves = smallerToNext - smallerBefore;
     smallerBefore = smallerToNext;
-    front = (front + 1 + moves) % (k + 1);
+    // The same as (front + 1 + moves) % (k + 1), without a division in the usual case.
+    front += 1 + moves;
+    if (front > k) front = moves <= k ? front - (k + 1) : front % (k + 1);
   }
 
-  // A tree with every slot free: each node covers exactly its lowest set bit's worth of slots.
-  scratch.freeSlots.resize(groupSize + 1);
-  for (std::size_t slot = 1; slot <= groupSize; ++slot) {
-    scratch.freeSlots[slot] = static_cast<std::uint32_t>(slot & (~slot + 1));
-  }
+  freeAll(scratch.freeSlots, groupSize);
   scratch.circle.resize(groupSize);
   for (std::size_t k = groupSize; k-- > 0;) {
-    const std::size_t slot = findRank(scratch.freeSlots, scratch.insertAt[k]);
-    scratch.circle[slot - 1] = group[k];
-    decrementAt(scratch.freeSlots, slot);
+    scratch.circle[takeFree(scratch.freeSlots, scratch.insertAt[k])] = group[k];
   }
-  for (std::size_t t = 0; t < groupSize; ++t) {
-    group[t] = scratch.circle[(front + t) % groupSize];
-  }
+  const auto split = static_cast<std::ptrdiff_t>(front);
+  std::copy(scratch.circle.begin() + split, scratch.circle.end(), group);
+  std::copy(scratch.circle.begin(), scratch.circle.begin() + split,
+            group + (groupSize - static_cast<std::size_t>(front)));
 }
 
 // A symbol's sort key: its first seven bytes, zero-padded, as a big-endian number, then its
 // length capped at 8 in the low byte. Keys order as their symbols do, and equal keys mean equal
 // symbols, except among symbols of eight bytes or more, whose keys tie when they share their first
 // seven bytes.
-constexpr std::uint64_t kLongSymbol = 8;
+constexpr std::size_t kLongSymbol = 8;
 
-std::uint64_t sortKeyOf(std::string_view symbol) {
+std::uint64_t sortKeyOf(Text text) {
+  const std::string_view symbol = viewOf(text);
+  if (symbol.empty()) return 0;
+  // A kept text can be read eight bytes ahead; the bytes past its end are cleared.
+  unsigned char bytes[8];
+  std::memcpy(bytes, symbol.data(), sizeof(bytes));
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 7; ++i) {
-    key <<= 8;
-    if (i < symbol.size()) key |= static_cast<unsigned char>(symbol[i]);
-  }
+  for (std::size_t i = 0; i < 7; ++i) key = key << 8 | bytes[i];
+  if (symbol.size() < 7) key &= ~(~std::uint64_t{0} >> (8 * symbol.size() + 8));
   return key << 8 | std::min<std::uint64_t>(symbol.size(), kLongSymbol);
+}
+
+unsigned keyByte(std::uint64_t key, std::size_t lane) {
+  return static_cast<unsigned>(key >> (8 * lane)) & 0xFF;
+}
+
+// Sorts `values` by their bits from `low` up to `high`, keeping the order of values that tie
+// there: a least significant digit radix sort, in as few passes of at most eleven bits as cover
+// them, through a buffer as large as `values`.
+void radixSortBits(std::vector<std::uint64_t>& values, int low, int high) {
+  const int width = high - low;
+  if (width <= 0) return;
+  const int passes = (width + 10) / 11;
+  const int digitBits = (width + passes - 1) / passes;
+  const std::size_t buckets = std::size_t{1} << digitBits;
+  const std::uint64_t mask = buckets - 1;
+  std::vector<std::size_t> counts(buckets * static_cast<std::size_t>(passes));
+  for (const std::uint64_t value : values) {
+    for (int pass = 0; pass < passes; ++pass) {
+      ++counts[static_cast<std::size_t>(pass) * buckets +
+               ((value >> (low + pass * digitBits)) & mask)];
+    }
+  }
+  std::vector<std::uint64_t> buffer(values.size());
+  for (int pass = 0; pass < passes; ++pass) {
+    std::size_t* offsets = counts.data() + static_cast<std::size_t>(pass) * buckets;
+    const int shift = low + pass * digitBits;
+    if (offsets[(values[0] >> shift) & mask] == values.size()) continue;
+    std::size_t total = 0;
+    for (std::size_t b = 0; b < buckets; ++b) total += std::exchange(offsets[b], total);
+    for (const std::uint64_t value : values) buffer[offsets[(value >> shift) & mask]++] = value;
+    values.swap(buffer);
+  }
+}
+
+// Puts the entries in symbol order, equal symbols in table order, into `order`, and marks in
+// `startsGroup` the first place of each run of equal keys, through numbers that pack each entry's
+// key and index. Returns false, leaving both untouched, when the keys do not pack that way.
+bool orderByPackedKeys(std::size_t n, const Text symbols[], std::vector<std::uint32_t>& order,
+                       std::vector<bool>& startsGroup, bool& longSymbols) {
+  std::vector<std::uint64_t> packed(n);
+  std::array<std::array<std::uint64_t, 4>, 8> present{};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t key = sortKeyOf(symbols[i]);
+    packed[i] = key;
+    for (std::size_t lane = 0; lane < 8; ++lane) {
+      const unsigned byte = keyByte(key, lane);
+      present[lane][byte / 64] |= std::uint64_t{1} << (byte % 64);
+    }
+  }
+
+  // Each byte position becomes a digit of a mixed-radix number, the digit being the byte's rank
+  // among the values seen there; a position where every key has the same byte takes no room.
+  longSymbols = (present[0][0] >> kLongSymbol & 1) != 0;
+  const int indexBits = static_cast<int>(std::bit_width(n - 1));
+  const std::uint64_t room = std::uint64_t{1} << (64 - indexBits);
+  std::array<std::array<std::uint64_t, 256>, 8> contribution{};
+  std::array<std::size_t, 8> lanes{};
+  std::size_t laneCount = 0;
+  std::uint64_t weight = 1;
+  for (std::size_t lane = 0; lane < 8; ++lane) {
+    std::uint64_t rank = 0;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      if ((present[lane][byte / 64] >> (byte % 64) & 1) == 0) continue;
+      contribution[lane][byte] = rank * weight;
+      ++rank;
+    }
+    if (rank == 1) continue;
+    if (weight > room / rank) return false;
+    weight *= rank;
+    lanes[laneCount++] = lane;
+  }
+
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t key = 0;
+    for (std::size_t l = 0; l < laneCount; ++l) {
+      key += contribution[lanes[l]][keyByte(packed[i], lanes[l])];
+    }
+    packed[i] = key << indexBits | i;
+  }
+  // The indices are in ascending order already, and the sort keeps ties in order.
+  radixSortBits(packed, indexBits, indexBits + static_cast<int>(std::bit_width(weight - 1)));
+
+  order.resize(n);
+  startsGroup.assign(n, false);
+  const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    order[i] = static_cast<std::uint32_t>(packed[i] & indexMask);
+    startsGroup[i] = i == 0 || (packed[i] >> indexBits) != (packed[i - 1] >> indexBits);
+  }
+  return true;
 }
 
 // Sorts `keys`, and `order` along with them, by key; equal keys keep their order. A least
@@ -131,17 +335,17 @@ void radixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& ord
   const std::size_t n = keys.size();
   std::vector<std::array<std::size_t, 256>> counts(8);
   for (const std::uint64_t key : keys) {
-    for (std::size_t byte = 0; byte < 8; ++byte) ++counts[byte][(key >> (8 * byte)) & 0xFF];
+    for (std::size_t lane = 0; lane < 8; ++lane) ++counts[lane][keyByte(key, lane)];
   }
   std::vector<std::uint64_t> keyBuffer(n);
   std::vector<std::uint32_t> orderBuffer(n);
-  for (std::size_t byte = 0; byte < 8; ++byte) {
-    std::array<std::size_t, 256>& offsets = counts[byte];
-    if (offsets[(keys[0] >> (8 * byte)) & 0xFF] == n) continue;
+  for (std::size_t lane = 0; lane < 8; ++lane) {
+    std::array<std::size_t, 256>& offsets = counts[lane];
+    if (offsets[keyByte(keys[0], lane)] == n) continue;
     std::size_t total = 0;
     for (std::size_t& count : offsets) total += std::exchange(count, total);
     for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t to = offsets[(keys[i] >> (8 * byte)) & 0xFF]++;
+      const std::size_t to = offsets[keyByte(keys[i], lane)]++;
       keyBuffer[to] = keys[i];
       orderBuffer[to] = order[i];
     }
@@ -150,43 +354,58 @@ void radixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& ord
   }
 }
 
-// Returns the entry indices sorted by symbol, each run of equal symbols in table order, and marks
-// in `startsGroup` the first index of each run.
-std::vector<std::uint32_t> groupBySymbol(std::size_t n, const std::string_view symbols[],
-                                         std::vector<bool>& startsGroup) {
+// The same result as orderByPackedKeys, for keys of any shape.
+void orderByKeys(std::size_t n, const Text symbols[], std::vector<std::uint32_t>& order,
+                 std::vector<bool>& startsGroup, bool& longSymbols) {
   std::vector<std::uint64_t> keys(n);
-  for (std::size_t i = 0; i < n; ++i) keys[i] = sortKeyOf(symbols[i]);
-  std::vector<std::uint32_t> order(n);
+  longSymbols = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    keys[i] = sortKeyOf(symbols[i]);
+    if ((keys[i] & 0xFF) == kLongSymbol) longSymbols = true;
+  }
+  order.resize(n);
   std::iota(order.begin(), order.end(), std::uint32_t{0});
   radixSort(keys, order);
-
   startsGroup.assign(n, false);
+  for (std::size_t i = 0; i < n; ++i) startsGroup[i] = i == 0 || keys[i] != keys[i - 1];
+}
+
+// Long symbols that share their first seven bytes have equal keys: orders each such run by the
+// whole symbols, equal ones in table order, and marks where their groups start.
+void splitLongSymbolRuns(std::size_t n, const Text symbols[], std::vector<std::uint32_t>& order,
+                         std::vector<bool>& startsGroup) {
   for (std::size_t start = 0; start < n;) {
     std::size_t end = start + 1;
-    while (end < n && keys[end] == keys[start]) ++end;
-    startsGroup[start] = true;
-    if ((keys[start] & 0xFF) == kLongSymbol && end - start > 1) {
-      // Long symbols that share their first seven bytes: order them by the whole symbol.
+    while (end < n && !startsGroup[end]) ++end;
+    if (end - start > 1 && viewOf(symbols[order[start]]).size() >= kLongSymbol) {
       std::sort(order.begin() + static_cast<std::ptrdiff_t>(start),
                 order.begin() + static_cast<std::ptrdiff_t>(end),
                 [symbols](std::uint32_t a, std::uint32_t b) {
-                  const int c = symbols[a].compare(symbols[b]);
+                  const int c = viewOf(symbols[a]).compare(viewOf(symbols[b]));
                   return c < 0 || (c == 0 && a < b);
                 });
       for (std::size_t i = start + 1; i < end; ++i) {
-        startsGroup[i] = symbols[order[i]] != symbols[order[i - 1]];
+        startsGroup[i] = viewOf(symbols[order[i]]) != viewOf(symbols[order[i - 1]]);
       }
     }
     start = end;
   }
-  return order;
 }
 
 }  // namespace
 
-std::vector<std::uint32_t> exchangeSortOrder(std::size_t n, const std::string_view symbols[]) {
+std::vector<std::uint32_t> exchangeSortOrder(std::size_t n, const Text symbols[]) {
+  std::vector<std::uint32_t> order;
+  if (n < 2) {
+    order.assign(n, 0);
+    return order;
+  }
   std::vector<bool> startsGroup;
-  std::vector<std::uint32_t> order = groupBySymbol(n, symbols, startsGroup);
+  bool longSymbols = false;
+  if (!orderByPackedKeys(n, symbols, order, startsGroup, longSymbols)) {
+    orderByKeys(n, symbols, order, startsGroup, longSymbols);
+  }
+  if (longSymbols) splitLongSymbolRuns(n, symbols, order, startsGroup);
 
   // Groups are visited in ascending symbol order, so when a group is arranged, `smaller` holds
   // exactly the positions of the entries with smaller symbols.
@@ -202,4 +421,13 @@ std::vector<std::uint32_t> exchangeSortOrder(std::size_t n, const std::string_vi
     groupStart = groupEnd;
   }
   return order;
+}
+
+std::uint64_t symbolOrderScratchBytes(std::uint64_t entryCount) {
+  // At most, while keys that do not pack are sorted: a key and an index for each entry and a
+  // second copy of both. Every later step takes less: the order with the marks of groups, the
+  // counter over positions and three indices for each entry of the largest group; or, while the
+  // order is applied, the order and a copy of one array. Then a little for counters.
+  constexpr std::uint64_t kPerEntry = 2 * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
+  return entryCount * kPerEntry + entryCount / 4 + (std::uint64_t{64} << 10);
 }

@@ -3,15 +3,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <vector>
+
+#include "holdings/holdings_table.h"
 
 // The order in which an exchange sort leaves a table of `entryCount` symbols: entry i of the
 // result is the index of the entry that ends at place i. The exchange sort compares, for each i,
 // entry i with every later entry j and swaps the two whenever entry i's symbol orders after entry
 // j's, comparing bytes as unsigned values with a proper prefix first. Computed without running it,
-// in O(n log n) time and O(n) memory, n = `entryCount`.
-std::vector<std::uint32_t> exchangeSortOrder(std::size_t entryCount,
-                                             const std::string_view symbols[]);
+// in O(n log n) time and O(n) memory, n = `entryCount`, which may be 0 and at most 2^32 - 1.
+// Throws std::bad_alloc when its scratch space cannot be had.
+std::vector<std::uint32_t> exchangeSortOrder(std::size_t entryCount, const Text symbols[]);
+
+// The most scratch memory, in bytes, that exchangeSortOrder and applying its result to a table's
+// four arrays take at once for `entryCount` entries, besides the table itself.
+std::uint64_t symbolOrderScratchBytes(std::uint64_t entryCount);
 
 #endif  // HOLDINGS_SYMBOL_ORDER_H_

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "holdings/console_line.h"
@@ -16,40 +17,26 @@ constexpr std::size_t kSymbolWidth = 5;
 // any order but writes the new ones in sequence, which keeps many reads in flight at once; walking
 // the permutation's cycles in place would wait on every read in turn.
 template <typename Value>
-void gather(const std::vector<std::uint32_t>& order, Value column[], std::vector<Value>& scratch) {
-  scratch.resize(order.size());
+void gather(const std::vector<std::uint32_t>& order, Value column[]) {
+  std::vector<Value> scratch(order.size());
   for (std::size_t i = 0; i < order.size(); ++i) scratch[i] = column[order[i]];
   std::copy(scratch.begin(), scratch.end(), column);
 }
 
-void applyOrder(const std::vector<std::uint32_t>& order, std::string_view symbols[],
-                std::string_view companyNames[], std::int32_t shareCounts[], double sharePrices[]) {
-  {
-    std::vector<std::string_view> texts;
-    gather(order, symbols, texts);
-    gather(order, companyNames, texts);
-  }
-  {
-    std::vector<double> prices;
-    gather(order, sharePrices, prices);
-  }
-  std::vector<std::int32_t> counts;
-  gather(order, shareCounts, counts);
-}
-
 }  // namespace
 
-void sortBySymbol(std::int32_t holdingCount, std::string_view symbols[],
-                  std::string_view companyNames[], std::int32_t shareCounts[],
-                  double sharePrices[]) {
+void sortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[],
+                  std::int32_t shareCounts[], double sharePrices[]) {
   if (holdingCount < 2) return;
   const std::vector<std::uint32_t> order =
       exchangeSortOrder(static_cast<std::size_t>(holdingCount), symbols);
-  applyOrder(order, symbols, companyNames, shareCounts, sharePrices);
+  gather(order, symbols);
+  gather(order, companyNames);
+  gather(order, sharePrices);
+  gather(order, shareCounts);
 }
 
-void listSymbols(std::ostream& output, std::int32_t holdingCount,
-                 const std::string_view symbols[]) {
+void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text symbols[]) {
   output << "Available stocks: ";
   endConsoleLine(output);
   endConsoleLine(output);
@@ -62,7 +49,7 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount,
       endConsoleLine(output);
       row.clear();
     }
-    const std::string_view symbol = symbols[i];
+    const std::string_view symbol = viewOf(symbols[i]);
     row.append(symbol);
     if (symbol.size() < kSymbolWidth) row.append(kSymbolWidth - symbol.size(), ' ');
   }
@@ -70,11 +57,16 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount,
 }
 
 std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t holdingCount,
-                        const std::string_view symbols[]) {
+                        const Text symbols[]) {
   output << "Enter the symbol: ";
-  const std::string wanted = readConsoleLine(input, output);
+  std::size_t longest = 0;
   for (std::int32_t i = 0; i < holdingCount; ++i) {
-    if (symbols[i] == wanted) return i;
+    longest = std::max(longest, viewOf(symbols[i]).size());
+  }
+  // A line longer than every symbol equals none of them, however much longer it is.
+  const std::string wanted = readConsoleLine(input, output, longest + 1);
+  for (std::int32_t i = 0; i < holdingCount; ++i) {
+    if (viewOf(symbols[i]) == wanted) return i;
   }
   return -1;
 }

@@ -2,13 +2,13 @@
 #define TESTS_EXCHANGE_SORT_H_
 
 #include <cstdint>
-#include <string_view>
+
+#include "holdings/holdings_table.h"
 
 // The quadratic exchange sort that sortBySymbol must match entry for entry: for each i, entry i
 // is compared with every later entry j, and the two are swapped in all four arrays whenever entry
 // i's symbol orders after entry j's. Kept as the reference for tests and benchmarks.
-void exchangeSortBySymbol(std::int32_t holdingCount, std::string_view symbols[],
-                          std::string_view companyNames[], std::int32_t shareCounts[],
-                          double sharePrices[]);
+void exchangeSortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[],
+                          std::int32_t shareCounts[], double sharePrices[]);
 
 #endif  // TESTS_EXCHANGE_SORT_H_

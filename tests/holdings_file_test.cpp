@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tests/texts.h"
 
 namespace {
 
@@ -71,6 +75,21 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordCase{"X N# 5", "X", "N", 5, 0.0},
                     RecordCase{"X N# 5 ", "X", "N", 5, 0.0}));
 
+// A file holding `content`, read from its start, closed when the holder goes.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHolder = std::unique_ptr<std::FILE, FileCloser>;
+
+FileHolder fileOf(const std::string& content) {
+  FileHolder file(std::tmpfile());
+  if (file != nullptr) {
+    std::fwrite(content.data(), 1, content.size(), file.get());
+    std::rewind(file.get());
+  }
+  return file;
+}
+
 struct CountCase {
   std::string file;
   std::int32_t expected;
@@ -79,8 +98,12 @@ struct CountCase {
 class ReadCountLineTest : public testing::TestWithParam<CountCase> {};
 
 TEST_P(ReadCountLineTest, ReadsTheNumberTheFirstLineStartsWith) {
-  std::istringstream file(GetParam().file);
-  EXPECT_EQ(readCountLine(file), GetParam().expected);
+  const FileHolder stream = fileOf(GetParam().file);
+  ASSERT_NE(stream, nullptr);
+  HoldingsFile file;
+  file.stream = stream.get();
+  std::uint64_t memoryLeft = UINT64_MAX;
+  EXPECT_EQ(readCountLine(file, memoryLeft), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(CountLines, ReadCountLineTest,
@@ -88,48 +111,126 @@ INSTANTIATE_TEST_SUITE_P(CountLines, ReadCountLineTest,
                                          CountCase{"   3\n", 3}, CountCase{"three\n3\n", 0},
                                          CountCase{"\n3\n", 0}, CountCase{"", 0}, CountCase{"7", 7},
                                          CountCase{"-5\n", -5},
-                                         CountCase{"99999999999\n", 2147483647}));
+                                         CountCase{"99999999999\n", 2147483647},
+                                         // A byte-order mark is not part of the count line.
+                                         CountCase{"\xEF\xBB\xBF"
+                                                   "2\nA B# 1 1\n",
+                                                   2}));
 
-// Reads the count line and then that many records into a new table.
-HoldingsTable read(std::istream& file) {
-  const std::int32_t count = readCountLine(file);
+// Reads a whole holdings file, as the program does, without a memory limit.
+struct Loaded {
+  LoadResult result = LoadResult::loaded;
   HoldingsTable table;
-  EXPECT_TRUE(createHoldingsTable(count, UINT64_MAX, table));
-  readHoldings(file, count, table.symbols.data(), table.companyNames.data(),
-               table.shareCounts.data(), table.sharePrices.data(), table.symbolText,
-               table.nameText);
-  return table;
+  std::string rest;  // the next line after the records, when the file has one
+};
+
+Loaded load(const std::string& content, std::uint64_t memoryBudget = UINT64_MAX) {
+  Loaded loaded;
+  const FileHolder stream = fileOf(content);
+  EXPECT_NE(stream, nullptr);
+  if (stream == nullptr) return loaded;
+  HoldingsFile file;
+  file.stream = stream.get();
+  std::int32_t holdingCount = 0;
+  loaded.result = loadHoldings(file, memoryBudget, loaded.table, holdingCount);
+  std::uint64_t memoryLeft = UINT64_MAX;
+  std::string_view line;
+  if (readLine(file, memoryLeft, line)) loaded.rest = line;
+  return loaded;
 }
 
 TEST(ReadHoldingsTest, ReadsOneRecordPerEntryAndLeavesLaterLinesUnread) {
-  std::istringstream file("2\nBBB Bee Corp# 10 1.5\nAAA Ay Inc# 20 2.5\nCCC Sea# 30 3.5\n");
-  const HoldingsTable table = read(file);
-  EXPECT_EQ(table.symbols, (std::vector<std::string_view>{"BBB", "AAA"}));
-  EXPECT_EQ(table.companyNames, (std::vector<std::string_view>{"Bee Corp", "Ay Inc"}));
+  const Loaded loaded = load("2\nBBB Bee Corp# 10 1.5\nAAA Ay Inc# 20 2.5\nCCC Sea# 30 3.5\n");
+  ASSERT_EQ(loaded.result, LoadResult::loaded);
+  const HoldingsTable& table = loaded.table;
+  EXPECT_EQ(viewsOf(table.symbols), (std::vector<std::string_view>{"BBB", "AAA"}));
+  EXPECT_EQ(viewsOf(table.companyNames), (std::vector<std::string_view>{"Bee Corp", "Ay Inc"}));
   EXPECT_EQ(table.shareCounts, (std::vector<std::int32_t>{10, 20}));
   EXPECT_EQ(table.sharePrices, (std::vector<double>{1.5, 2.5}));
-  std::string rest;
-  std::getline(file, rest);
-  EXPECT_EQ(rest, "CCC Sea# 30 3.5");
+  EXPECT_EQ(loaded.rest, "CCC Sea# 30 3.5");
 }
 
 TEST(ReadHoldingsTest, EntriesBeyondTheEndOfTheFileStayEmpty) {
-  std::istringstream file("4\nBBB Bee Corp# 10 1.5\nAAA Ay Inc# 20 2.5");
-  const HoldingsTable table = read(file);
-  EXPECT_EQ(table.symbols, (std::vector<std::string_view>{"BBB", "AAA", "", ""}));
-  EXPECT_EQ(table.companyNames, (std::vector<std::string_view>{"Bee Corp", "Ay Inc", "", ""}));
+  const Loaded loaded = load("4\nBBB Bee Corp# 10 1.5\nAAA Ay Inc# 20 2.5");
+  ASSERT_EQ(loaded.result, LoadResult::loaded);
+  const HoldingsTable& table = loaded.table;
+  EXPECT_EQ(viewsOf(table.symbols), (std::vector<std::string_view>{"BBB", "AAA", "", ""}));
+  EXPECT_EQ(viewsOf(table.companyNames),
+            (std::vector<std::string_view>{"Bee Corp", "Ay Inc", "", ""}));
   EXPECT_EQ(table.shareCounts, (std::vector<std::int32_t>{10, 20, 0, 0}));
   EXPECT_EQ(table.sharePrices, (std::vector<double>{1.5, 2.5, 0.0, 0.0}));
 }
 
 TEST(ReadHoldingsTest, KeepsTextsThatOutliveTheLineTheyCameFrom) {
+  // Lines longer than a block, and texts long enough to get blocks of their own.
   const std::string longName(3'000'000, 'n');
-  std::istringstream file("3\nA " + longName + "# 1 1\nB Short# 2 2\nC Other# 3 3\n");
-  const HoldingsTable table = read(file);
-  EXPECT_EQ(table.companyNames[0], longName);
-  EXPECT_EQ(table.companyNames[1], "Short");
-  EXPECT_EQ(table.companyNames[2], "Other");
-  EXPECT_EQ(table.symbols, (std::vector<std::string_view>{"A", "B", "C"}));
+  const std::string longSymbol(300'000, 's');
+  const Loaded loaded =
+      load("3\nA " + longName + "# 1 1\nB Short# 2 2\n" + longSymbol + " Other# 3 3\n");
+  ASSERT_EQ(loaded.result, LoadResult::loaded);
+  const HoldingsTable& table = loaded.table;
+  EXPECT_EQ(viewOf(table.companyNames[0]), longName);
+  EXPECT_EQ(viewOf(table.companyNames[1]), "Short");
+  EXPECT_EQ(viewOf(table.companyNames[2]), "Other");
+  EXPECT_EQ(viewsOf(table.symbols), (std::vector<std::string_view>{"A", "B", longSymbol}));
 }
+
+TEST(ReadHoldingsTest, LinesThatSpanBlocksAreReadWhole) {
+  // Records of every length around the block size put line ends on both sides of each border.
+  std::string content = "400\n";
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < 400; ++i) {
+    names.push_back(
+        std::string(kHoldingsBlockBytes / 200 + i * 13 % 1000, static_cast<char>('a' + i % 26)));
+    const std::string number = std::to_string(i);
+    content.append(1, 'S').append(number).append(1, ' ').append(names.back());
+    content.append("# ").append(number).append(" 1\n");
+  }
+  const Loaded loaded = load(content);
+  ASSERT_EQ(loaded.result, LoadResult::loaded);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(viewOf(loaded.table.companyNames[i]), names[i]) << i;
+    ASSERT_EQ(loaded.table.shareCounts[i], static_cast<std::int32_t>(i));
+  }
+}
+
+struct BudgetCase {
+  std::string name;
+  std::string content;
+  std::uint64_t memoryBudget;
+  LoadResult expected;
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.name; }
+
+class LoadBudgetTest : public testing::TestWithParam<BudgetCase> {};
+
+TEST_P(LoadBudgetTest, RefusesWhatDoesNotFitAndLeavesTheTableEmpty) {
+  const Loaded loaded = load(GetParam().content, GetParam().memoryBudget);
+  EXPECT_EQ(loaded.result, GetParam().expected);
+  if (GetParam().expected != LoadResult::loaded) {
+    EXPECT_EQ(loaded.table.holdingCount, 0);
+    EXPECT_TRUE(loaded.table.symbols.empty());
+  }
+}
+
+const std::string kTwoRecords = "2\nA Ay# 1 1\nB Bee# 2 2\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, LoadBudgetTest,
+    testing::Values(
+        BudgetCase{"fits", kTwoRecords, std::uint64_t{1} << 20, LoadResult::loaded},
+        BudgetCase{"no_room_for_the_read_buffer", kTwoRecords, 1000, LoadResult::outOfMemory},
+        BudgetCase{"no_room_for_the_table", "100000\n", std::uint64_t{1} << 20,
+                   LoadResult::countBeyondMemory},
+        BudgetCase{"negative_count", "-1\n", UINT64_MAX, LoadResult::negativeCount},
+        BudgetCase{"a_line_longer_than_the_budget", "1\nA " + std::string(4 << 20, 'x') + "# 1 1\n",
+                   std::uint64_t{2} << 20, LoadResult::outOfMemory},
+        BudgetCase{"a_count_line_longer_than_the_budget", std::string(4 << 20, '1'),
+                   std::uint64_t{2} << 20, LoadResult::outOfMemory},
+        BudgetCase{"texts_beyond_the_budget",
+                   "2\nA " + std::string(600 << 10, 'x') + "# 1 1\nB " +
+                       std::string(600 << 10, 'y') + "# 1 1\n",
+                   std::uint64_t{2} << 20, LoadResult::outOfMemory}));
 
 }  // namespace

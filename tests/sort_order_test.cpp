@@ -10,42 +10,45 @@
 
 #include "holdings/symbols.h"
 #include "tests/exchange_sort.h"
+#include "tests/texts.h"
 
 namespace {
 
 struct Table {
-  std::vector<std::string_view> symbols;
-  std::vector<std::string_view> companyNames;
+  TextPool text;
+  std::vector<Text> symbols;
+  std::vector<Text> companyNames;
   std::vector<std::int32_t> shareCounts;
   std::vector<double> sharePrices;
 };
 
 // Entry i carries i in every other array, so any entry moved in one array but not another shows.
-Table tableOf(const std::vector<std::string_view>& symbols, const std::vector<std::string>& names) {
-  Table table;
-  table.symbols = symbols;
+void fill(Table& table, const std::vector<std::string_view>& symbols,
+          const std::vector<std::string>& names) {
+  table.symbols = keepTexts(table.text, symbols);
   for (std::size_t i = 0; i < symbols.size(); ++i) {
-    table.companyNames.push_back(names[i]);
+    table.companyNames.push_back(keepTexts(table.text, {names[i]})[0]);
     table.shareCounts.push_back(static_cast<std::int32_t>(i));
     table.sharePrices.push_back(static_cast<double>(i) * 0.25);
   }
-  return table;
 }
 
 // Checks that both sorts leave every entry in the same place in all four arrays.
 void expectSameOrder(const std::vector<std::string_view>& symbols, const std::string& context) {
   std::vector<std::string> names;
   for (std::size_t i = 0; i < symbols.size(); ++i) names.push_back("name " + std::to_string(i));
-  Table fast = tableOf(symbols, names);
-  Table reference = tableOf(symbols, names);
+  Table fast;
+  Table reference;
+  fill(fast, symbols, names);
+  fill(reference, symbols, names);
   const auto count = static_cast<std::int32_t>(symbols.size());
   sortBySymbol(count, fast.symbols.data(), fast.companyNames.data(), fast.shareCounts.data(),
                fast.sharePrices.data());
   exchangeSortBySymbol(count, reference.symbols.data(), reference.companyNames.data(),
                        reference.shareCounts.data(), reference.sharePrices.data());
   ASSERT_EQ(fast.shareCounts, reference.shareCounts) << context;
-  ASSERT_EQ(fast.symbols, reference.symbols) << context;
-  ASSERT_EQ(fast.companyNames, reference.companyNames) << context;
+  ASSERT_EQ(viewsOf(fast.symbols), viewsOf(reference.symbols)) << context;
+  ASSERT_EQ(viewsOf(fast.companyNames), viewsOf(reference.companyNames)) << context;
   ASSERT_EQ(fast.sharePrices, reference.sharePrices) << context;
 }
 
@@ -91,6 +94,24 @@ TEST(SortOrderTest, MatchesTheExchangeSortOnRandomTables) {
     for (std::size_t i = 0; i < size; ++i) {
       symbols.push_back(pool[(offset + random() % distinct) % pool.size()]);
     }
+    expectSameOrder(symbols, "round " + std::to_string(round));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(SortOrderTest, MatchesTheExchangeSortWhenSymbolsTakeEveryByteValue) {
+  // Random bytes at every one of the first seven places are too many values to pack with the
+  // entry's index into 64 bits, so these tables take the other way of sorting keys.
+  std::mt19937_64 random(7);
+  for (int round = 0; round < 30; ++round) {
+    std::vector<std::string> distinct;
+    for (int i = 0; i < 600; ++i) {
+      std::string symbol(7 + random() % 3, '\0');
+      for (char& byte : symbol) byte = static_cast<char>(random() % 256);
+      distinct.push_back(symbol);
+    }
+    std::vector<std::string_view> symbols;
+    for (int i = 0; i < 1000; ++i) symbols.push_back(distinct[random() % distinct.size()]);
     expectSameOrder(symbols, "round " + std::to_string(round));
     if (HasFatalFailure()) return;
   }

@@ -9,25 +9,32 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/texts.h"
+
 namespace {
 
 // A table whose company names record each entry's place in the file, so that moves can be traced.
 struct Table {
-  explicit Table(std::vector<std::string_view> fileSymbols) : symbols(std::move(fileSymbols)) {
-    for (std::size_t i = 0; i < symbols.size(); ++i) {
-      names.push_back("record " + std::to_string(i));
+  explicit Table(const std::vector<std::string_view>& fileSymbols)
+      : symbolTexts(keepTexts(text, fileSymbols)) {
+    for (std::size_t i = 0; i < symbolTexts.size(); ++i) {
+      const std::string name = "record " + std::to_string(i);
+      nameTexts.push_back(keepTexts(text, {name})[0]);
       shareCounts.push_back(static_cast<std::int32_t>(i));
       sharePrices.push_back(static_cast<double>(i) + 0.5);
     }
-    for (const std::string& name : names) companyNames.push_back(name);
   }
-  std::int32_t count() const { return static_cast<std::int32_t>(symbols.size()); }
+  std::int32_t count() const { return static_cast<std::int32_t>(symbolTexts.size()); }
   void sort() {
-    sortBySymbol(count(), symbols.data(), companyNames.data(), shareCounts.data(),
+    sortBySymbol(count(), symbolTexts.data(), nameTexts.data(), shareCounts.data(),
                  sharePrices.data());
+    symbols = viewsOf(symbolTexts);
+    companyNames = viewsOf(nameTexts);
   }
+  TextPool text;
+  std::vector<Text> symbolTexts;
+  std::vector<Text> nameTexts;
   std::vector<std::string_view> symbols;
-  std::vector<std::string> names;
   std::vector<std::string_view> companyNames;
   std::vector<std::int32_t> shareCounts;
   std::vector<double> sharePrices;
@@ -83,9 +90,11 @@ TEST(SortBySymbolTest, TablesOfNoneOrOneEntryAreLeftAlone) {
   EXPECT_EQ(one.shareCounts, (std::vector<std::int32_t>{0}));
 }
 
-std::string listing(std::vector<std::string_view> symbols) {
+std::string listing(const std::vector<std::string_view>& symbols) {
+  TextPool text;
+  const std::vector<Text> texts = keepTexts(text, symbols);
   std::ostringstream output;
-  listSymbols(output, static_cast<std::int32_t>(symbols.size()), symbols.data());
+  listSymbols(output, static_cast<std::int32_t>(texts.size()), texts.data());
   return output.str();
 }
 
@@ -115,7 +124,8 @@ struct SearchCase {
 class FindSymbolTest : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(FindSymbolTest, ReturnsTheFirstEntryEqualToTheTypedLine) {
-  const std::vector<std::string_view> symbols = {"", "ACME", "B", "B", "acme "};
+  TextPool text;
+  const std::vector<Text> symbols = keepTexts(text, {"", "ACME", "B", "B", "acme "});
   std::istringstream input(GetParam().typed);
   std::ostringstream output;
   EXPECT_EQ(findSymbol(input, output, static_cast<std::int32_t>(symbols.size()), symbols.data()),

@@ -1,0 +1,38 @@
+#ifndef CONSOLE_MEMORY_LIMITS_H_
+#define CONSOLE_MEMORY_LIMITS_H_
+
+#include <cstdint>
+#include <filesystem>
+
+// Readers of the Linux files that tell how much memory a process may still take. Each takes the
+// folder that stands for the file system's root, so that tests can point it at a tree of their
+// own. Each answers kNoLimit when its files are missing, unreadable or say there is no limit.
+
+// The answer of a reader that finds no limit.
+inline constexpr std::uint64_t kNoLimit = UINT64_MAX;
+
+// The memory available to new work on the machine, in bytes: the MemAvailable line of
+// root/proc/meminfo, wherever in the file it stands.
+std::uint64_t availableMachineBytes(const std::filesystem::path& root);
+
+// The sizes of this process that the kernel holds against its limits, from root/proc/self/status:
+// VmSize (its address space, against RLIMIT_AS) and VmData (its data, against RLIMIT_DATA), in
+// bytes; 0 where the file does not tell.
+struct ProcessSizes {
+  std::uint64_t addressSpace = 0;
+  std::uint64_t data = 0;
+};
+ProcessSizes processSizes(const std::filesystem::path& root);
+
+// The room left under `limit` once `used` bytes are taken: 0 when `used` is over it, kNoLimit
+// when `limit` is kNoLimit.
+std::uint64_t roomUnder(std::uint64_t limit, std::uint64_t used);
+
+// The room left in this process's memory control group and every group above it, the least of
+// them: with cgroup v2 (the "0::PATH" line of root/proc/self/cgroup), memory.max less
+// memory.current under root/sys/fs/cgroup (or its "unified" folder); with cgroup v1 (the
+// "N:memory:PATH" line), memory.limit_in_bytes less memory.usage_in_bytes under
+// root/sys/fs/cgroup/memory. "max", or a limit of 2^62 bytes or more, is no limit.
+std::uint64_t controlGroupRoom(const std::filesystem::path& root);
+
+#endif  // CONSOLE_MEMORY_LIMITS_H_
