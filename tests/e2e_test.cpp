@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/program_runner.h"
@@ -79,7 +80,9 @@ ProgramResult runInFolder(const std::string& folder, const std::string& typed,
   if (!settings().runner.empty()) command.push_back(settings().runner);
   command.push_back(settings().program);
   environment.push_back("WINEDEBUG=-all");
-  ProgramResult result = runProgram(command, folder, typed, environment);
+  RunOptions options;
+  options.environment = std::move(environment);
+  ProgramResult result = runProgram(command, folder, typed, options);
   if (settings().windows) result.output = withoutCarriageReturns(result.output);
   return result;
 }

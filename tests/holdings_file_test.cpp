@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -193,6 +196,44 @@ TEST(ReadHoldingsTest, LinesThatSpanBlocksAreReadWhole) {
     ASSERT_EQ(loaded.table.shareCounts[i], static_cast<std::int32_t>(i));
   }
 }
+
+#ifdef __GLIBC__
+// A stream that gives `good` bytes of records and then fails as a disk does, with EIO.
+struct FailingSource {
+  std::string bytes;
+  std::size_t at = 0;
+};
+
+ssize_t readFailing(void* cookie, char* to, std::size_t size) {
+  auto* source = static_cast<FailingSource*>(cookie);
+  if (source->at >= source->bytes.size()) {
+    errno = EIO;
+    return -1;
+  }
+  const std::size_t given = std::min(size, source->bytes.size() - source->at);
+  std::memcpy(to, source->bytes.data() + source->at, given);
+  source->at += given;
+  return static_cast<ssize_t>(given);
+}
+
+TEST(ReadHoldingsTest, AReadErrorIsNeverTakenForTheEndOfTheFile) {
+  // 60,000 records are announced; the disk fails after some 10,000 of them.
+  FailingSource source;
+  source.bytes = "60000\n";
+  while (source.bytes.size() < 300'000) source.bytes += "ACME Acme Widget Works# 250 12.5\n";
+  cookie_io_functions_t functions{};
+  functions.read = readFailing;
+  const FileHolder stream(fopencookie(&source, "r", functions));
+  ASSERT_NE(stream, nullptr);
+  HoldingsFile file;
+  file.stream = stream.get();
+  HoldingsTable table;
+  std::int32_t holdingCount = 0;
+  EXPECT_EQ(loadHoldings(file, UINT64_MAX, table, holdingCount), LoadResult::readFailed);
+  EXPECT_EQ(table.holdingCount, 0);
+  EXPECT_TRUE(table.symbols.empty());
+}
+#endif
 
 struct BudgetCase {
   std::string name;

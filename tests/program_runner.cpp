@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,18 @@ std::string readWholeFile(const std::filesystem::path& path) {
   return content.str();
 }
 
+// Writes all of `text` to `fd`, then closes it; false when the reader went away first.
+bool writeAllAndClose(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  close(fd);
+  return done == text.size();
+}
+
 }  // namespace
 
 TemporaryFolder::TemporaryFolder() {
@@ -37,8 +50,7 @@ TemporaryFolder::~TemporaryFolder() {
 }
 
 ProgramResult runProgram(const std::vector<std::string>& command, const std::string& workDirectory,
-                         const std::string& typed, const std::vector<std::string>& environment,
-                         int timeoutSeconds) {
+                         const std::string& typed, const RunOptions& options) {
   // Standard input and output go through files beside the work folder, not inside it, so the
   // program sees only the files a test puts there.
   TemporaryFolder streams;
@@ -47,17 +59,52 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
   const std::filesystem::path errorPath = std::filesystem::path(streams.path) / "errors";
   std::ofstream(inputPath, std::ios::binary) << typed;
 
+  // A pipe's buffer holds the few lines typed, so they are all written before the program runs.
+  int pipeEnds[2] = {-1, -1};
+  if (options.inputThroughPipe && pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+  if (options.inputThroughPipe) {
+    signal(SIGPIPE, SIG_IGN);
+    if (typed.size() > 60000 || !writeAllAndClose(dup(pipeEnds[1]), typed)) {
+      throw std::runtime_error("typed input does not fit a pipe");
+    }
+    close(pipeEnds[1]);
+  }
+
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    const int in = open(inputPath.c_str(), O_RDONLY);
-    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = options.inputThroughPipe ? pipeEnds[0] : open(inputPath.c_str(), O_RDONLY);
     const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+    if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(err, 2) < 0 ||
         chdir(workDirectory.c_str()) != 0) {
       _exit(127);
     }
-    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    switch (options.output) {
+      case OutputTo::file: {
+        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || dup2(out, 1) < 0) _exit(127);
+        close(out);
+        break;
+      }
+      case OutputTo::fullDevice: {
+        const int out = open("/dev/full", O_WRONLY);
+        if (out < 0 || dup2(out, 1) < 0) _exit(127);
+        close(out);
+        break;
+      }
+      case OutputTo::closed:
+        close(1);
+        break;
+    }
+    if (in != 0) close(in);
+    if (err != 2) close(err);
+    if (options.addressSpaceLimit != 0) {
+      const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
+    for (const std::string& entry : options.environment) {
+      putenv(const_cast<char*>(entry.c_str()));
+    }
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
@@ -66,7 +113,8 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
   }
 
   ProgramResult result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -78,7 +126,15 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (!result.timedOut && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.output = readWholeFile(outputPath);
   result.errors = readWholeFile(errorPath);
+  if (options.inputThroughPipe) {
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;) {
+      result.leftOver.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipeEnds[0]);
+  }
   return result;
 }

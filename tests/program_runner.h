@@ -1,6 +1,7 @@
 #ifndef TESTS_PROGRAM_RUNNER_H_
 #define TESTS_PROGRAM_RUNNER_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,16 +10,28 @@ struct ProgramResult {
   std::string output;  // standard output, byte for byte
   std::string errors;  // standard error
   int exitCode = -1;   // the exit status, or -1 when the program did not exit normally
+  int signal = 0;      // the signal that ended it, or 0
   bool timedOut = false;
+  std::string leftOver;  // what was still to read on standard input after the run
+};
+
+// Where a run's standard output goes.
+enum class OutputTo { file, fullDevice, closed };
+
+// How to start a run, beyond its command and input.
+struct RunOptions {
+  std::vector<std::string> environment = {};  // "NAME=value" entries added to the environment
+  int timeoutSeconds = 120;
+  std::uint64_t addressSpaceLimit = 0;  // RLIMIT_AS for the program, or 0 for none
+  OutputTo output = OutputTo::file;
+  bool inputThroughPipe = false;  // a pipe instead of a file; leftOver is read from it
 };
 
 // Runs `command` (the program first, then its arguments; found on PATH when it has no slash) in
-// `workDirectory`, with `typed` as the whole of its standard input and `environment` ("NAME=value"
-// entries) added to this process's environment. A run that takes longer than `timeoutSeconds` is
-// killed and reported as timed out.
+// `workDirectory`, with `typed` as the whole of its standard input. A run that takes longer than
+// the options' timeout is killed and reported as timed out.
 ProgramResult runProgram(const std::vector<std::string>& command, const std::string& workDirectory,
-                         const std::string& typed, const std::vector<std::string>& environment = {},
-                         int timeoutSeconds = 120);
+                         const std::string& typed, const RunOptions& options = {});
 
 // A new, empty folder under the system's temporary folder, removed with everything in it when
 // the returned object is destroyed.

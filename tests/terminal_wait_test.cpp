@@ -1,6 +1,7 @@
 // Runs the built program on a pseudo-terminal and checks the wait for a key at the end of a run:
-// it waits for one key without Enter, does not echo it, and leaves the terminal as it found it,
-// also when the key is Ctrl-C.
+// it waits for one key without Enter, does not echo it, takes all of that key's bytes and leaves
+// the terminal as it found it, also when the key is Ctrl-C, when a signal ends the run during the
+// wait, and after the run was stopped and continued.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -87,90 +90,191 @@ bool sameSettings(const termios& a, const termios& b) {
          a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
-class TerminalWaitTest : public testing::TestWithParam<std::string> {};
-
-TEST_P(TerminalWaitTest, WaitsForOneKeyAndRestoresTheTerminal) {
-  Terminal terminal;
-  ASSERT_TRUE(terminal.ready());
-  const termios before = terminal.settings();
-  ASSERT_NE(before.c_lflag & ICANON, 0u);
-
-  TemporaryFolder folder;
-  std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
-                             std::filesystem::path(folder.path) / "holdings.txt");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setsid();
-    const int tty = open(terminal.slaveName().c_str(), O_RDWR);
-    if (tty < 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0 || dup2(tty, 2) < 0 ||
-        chdir(folder.path.c_str()) != 0) {
+// The program started on a pseudo-terminal and brought to its wait for a key.
+class WaitingProgram {
+ public:
+  // Starts the program, answers its two prompts and waits until it has switched the terminal
+  // to reading single keys. `ready()` tells whether all of that worked; `failure()` says why not.
+  WaitingProgram() {
+    if (!terminal_.ready()) {
+      failure_ = "no pseudo-terminal";
+      return;
+    }
+    before_ = terminal_.settings();
+    std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
+                               std::filesystem::path(folder_.path) / "holdings.txt");
+    child_ = fork();
+    if (child_ < 0) {
+      failure_ = "fork failed";
+      return;
+    }
+    if (child_ == 0) {
+      setsid();
+      const int tty = open(terminal_.slaveName().c_str(), O_RDWR);
+      if (tty < 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0 || dup2(tty, 2) < 0 ||
+          chdir(folder_.path.c_str()) != 0) {
+        _exit(127);
+      }
+      execl(HOLDING_VALUE_PROGRAM, HOLDING_VALUE_PROGRAM, static_cast<char*>(nullptr));
       _exit(127);
     }
-    execl(HOLDING_VALUE_PROGRAM, HOLDING_VALUE_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
+    if (!terminal_.readUntil(seen_, "Enter the filename: ", std::chrono::seconds(20))) {
+      failure_ = "no file prompt: " + seen_;
+      return;
+    }
+    terminal_.type("holdings.txt\n");
+    if (!terminal_.readUntil(seen_, "Enter the symbol: ", std::chrono::seconds(20))) {
+      failure_ = "no symbol prompt: " + seen_;
+      return;
+    }
+    terminal_.type("KO\n");
+    if (!terminal_.readUntil(seen_, "Press any key to continue . . . ", std::chrono::seconds(20))) {
+      failure_ = "no wait: " + seen_;
+      return;
+    }
+    if (!singleKeys(std::chrono::seconds(10))) {
+      failure_ = "the terminal was not switched to single keys";
+      return;
+    }
+    terminal_.drain(seen_, std::chrono::milliseconds(100));
+    if (waitpid(child_, &status_, WNOHANG) != 0) {
+      exited_ = true;
+      failure_ = "the program did not wait for a key";
+      return;
+    }
+    waitStarted_ = seen_.size();
   }
 
-  std::string seen;
-  bool waited = false;
-  bool exited = false;
-  int status = 0;
-  const auto finish = [&] {
-    if (!exited) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+  ~WaitingProgram() {
+    if (child_ > 0 && !exited_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, &status_, 0);
     }
-  };
-  ASSERT_TRUE(terminal.readUntil(seen, "Enter the filename: ", std::chrono::seconds(20))) << seen;
-  terminal.type("holdings.txt\n");
-  ASSERT_TRUE(terminal.readUntil(seen, "Enter the symbol: ", std::chrono::seconds(20))) << seen;
-  terminal.type("KO\n");
-  const std::string prompt = "Press any key to continue . . . ";
-  if (!terminal.readUntil(seen, prompt, std::chrono::seconds(20))) {
-    finish();
-    FAIL() << seen;
   }
 
-  // The program switches the terminal to reading single keys just after the prompt.
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < deadline) {
-    const termios during = terminal.settings();
-    if ((during.c_lflag & (ICANON | ECHO)) == 0) {
-      waited = true;
-      break;
+  bool ready() const { return failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+  Terminal& terminal() { return terminal_; }
+  pid_t child() const { return child_; }
+  const termios& before() const { return before_; }
+
+  // Whether the terminal is, within `limit`, in the wait's mode: no echo, no line editing.
+  bool singleKeys(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+      if ((terminal_.settings().c_lflag & (ICANON | ECHO)) == 0) return true;
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  terminal.drain(seen, std::chrono::milliseconds(200));
-  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the program did not wait for a key";
-  if (!waited) {
-    finish();
-    FAIL() << "the terminal was not switched to single keys";
   }
 
-  const std::size_t beforeKey = seen.size();
-  terminal.type(GetParam());
-  const auto exitDeadline = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < exitDeadline) {
-    if (waitpid(child, &status, WNOHANG) == child) {
-      exited = true;
-      break;
+  // Waits up to 20 seconds for the program to end; false when it did not.
+  bool waitForEnd() {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+      if (waitpid(child_, &status_, WNOHANG) == child_) {
+        exited_ = true;
+        terminal_.drain(seen_, std::chrono::milliseconds(100));
+        return true;
+      }
+      terminal_.drain(seen_, std::chrono::milliseconds(20));
     }
-    terminal.drain(seen, std::chrono::milliseconds(20));
+    return false;
   }
-  finish();
-  ASSERT_TRUE(exited) << "the program did not end after one key";
-  terminal.drain(seen, std::chrono::milliseconds(100));
-  ASSERT_TRUE(WIFEXITED(status)) << "the program was ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(seen.substr(beforeKey), "\r\n") << "the key was echoed or more was written";
-  EXPECT_TRUE(sameSettings(terminal.settings(), before)) << "the terminal was left changed";
+
+  int status() const { return status_; }
+  // What the program wrote after its wait began.
+  std::string writtenDuringWait() const { return seen_.substr(waitStarted_); }
+
+ private:
+  Terminal terminal_;
+  TemporaryFolder folder_;
+  termios before_{};
+  pid_t child_ = -1;
+  int status_ = 0;
+  bool exited_ = false;
+  std::string seen_;
+  std::size_t waitStarted_ = 0;
+  std::string failure_;
+};
+
+// Bytes typed on the terminal that the program has not read.
+int pendingInput(Terminal& terminal) {
+  const int slave = open(terminal.slaveName().c_str(), O_RDWR | O_NOCTTY);
+  int pending = -1;
+  if (slave >= 0) {
+    if (ioctl(slave, FIONREAD, &pending) != 0) pending = -1;
+    close(slave);
+  }
+  return pending;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, TerminalWaitTest, testing::Values("x", "\x03"),
-                         [](const testing::TestParamInfo<std::string>& key) {
-                           return key.param == "x" ? std::string("LetterKey")
-                                                   : std::string("CtrlC");
+struct KeyCase {
+  std::string name;
+  std::string bytes;
+};
+
+class TerminalKeyTest : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(TerminalKeyTest, OneKeyEndsTheWaitWholeAndTheTerminalIsPutBack) {
+  WaitingProgram program;
+  ASSERT_TRUE(program.ready()) << program.failure();
+  program.terminal().type(GetParam().bytes);
+  ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
+  ASSERT_TRUE(WIFEXITED(program.status())) << "the program was ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(program.status()), 0);
+  EXPECT_EQ(program.writtenDuringWait(), "\r\n") << "the key was echoed or more was written";
+  EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()))
+      << "the terminal was left changed";
+  EXPECT_EQ(pendingInput(program.terminal()), 0) << "part of the key was left for the shell";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TerminalKeyTest,
+                         testing::Values(KeyCase{"Letter", "x"}, KeyCase{"CtrlC", "\x03"},
+                                         KeyCase{"ArrowUp", "\x1b[A"}, KeyCase{"F1", "\x1bOP"},
+                                         KeyCase{"UWithDiaeresis", "\xc3\xbc"},
+                                         KeyCase{"CtrlS", "\x13"}, KeyCase{"CtrlQ", "\x11"},
+                                         KeyCase{"CtrlV", "\x16"}),
+                         [](const testing::TestParamInfo<KeyCase>& c) { return c.param.name; });
+
+class TerminalSignalTest : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignalTest, ASignalDuringTheWaitEndsTheRunWithTheTerminalPutBack) {
+  WaitingProgram program;
+  ASSERT_TRUE(program.ready()) << program.failure();
+  ASSERT_EQ(kill(program.child(), GetParam()), 0);
+  ASSERT_TRUE(program.waitForEnd()) << "the signal did not end the program";
+  ASSERT_TRUE(WIFSIGNALED(program.status())) << "the program did not end by the signal";
+  EXPECT_EQ(WTERMSIG(program.status()), GetParam());
+  EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()))
+      << "the terminal was left changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
+                         testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& c) {
+                           return std::string(sigabbrev_np(c.param));
                          });
+
+TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {
+  WaitingProgram program;
+  ASSERT_TRUE(program.ready()) << program.failure();
+  ASSERT_EQ(kill(program.child(), SIGSTOP), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(program.child(), &status, WUNTRACED), program.child());
+  ASSERT_TRUE(WIFSTOPPED(status));
+  // A shell puts its own settings back while a job is stopped.
+  termios shell = program.before();
+  ASSERT_EQ(tcsetattr(program.terminal().master(), TCSANOW, &shell), 0);
+  ASSERT_EQ(kill(program.child(), SIGCONT), 0);
+  EXPECT_TRUE(program.singleKeys(std::chrono::seconds(10)))
+      << "the wait did not take single keys again";
+  program.terminal().type("x");
+  ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
+  ASSERT_TRUE(WIFEXITED(program.status()));
+  EXPECT_EQ(WEXITSTATUS(program.status()), 0);
+  EXPECT_EQ(program.writtenDuringWait(), "\r\n") << "the key was echoed or more was written";
+  EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()));
+}
 
 }  // namespace

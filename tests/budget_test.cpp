@@ -1,0 +1,126 @@
+// Checks the memory budget's arithmetic against what the program really allocates: every
+// allocation of this test program is counted, and the most held at once while a table is
+// created, filled and ordered must stay within what was taken from the budget for it.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "bench/holdings_generator.h"
+#include "holdings/holdings_file.h"
+#include "holdings/holdings_table.h"
+#include "holdings/symbols.h"
+
+namespace {
+
+std::uint64_t heldBytes = 0;
+std::uint64_t mostHeldBytes = 0;
+
+// Each block carries its size in front of it, at the alignment that new must give.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* allocate(std::size_t size) {
+  void* block = std::malloc(size + kHeader);
+  if (block == nullptr) throw std::bad_alloc();
+  *static_cast<std::size_t*>(block) = size;
+  heldBytes += size;
+  if (heldBytes > mostHeldBytes) mostHeldBytes = heldBytes;
+  return static_cast<char*>(block) + kHeader;
+}
+
+void release(void* pointer) {
+  if (pointer == nullptr) return;
+  void* block = static_cast<char*>(pointer) - kHeader;
+  heldBytes -= *static_cast<std::size_t*>(block);
+  std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* pointer) noexcept { release(pointer); }
+void operator delete[](void* pointer) noexcept { release(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
+
+namespace {
+
+// What the bookkeeping of the text pools' and the reader's own vectors may add beside the blocks
+// they hold, which the budget does not count.
+constexpr std::uint64_t kSlack = std::uint64_t{64} << 10;
+
+struct BudgetCase {
+  std::string name;
+  std::string holdings;
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.name; }
+
+// A holdings file of `count` records whose symbols `symbolOf` gives.
+template <typename SymbolOf>
+std::string holdingsOf(int count, SymbolOf symbolOf) {
+  std::string text = std::to_string(count) + "\n";
+  for (int i = 0; i < count; ++i) text.append(symbolOf(i)).append(" Some Company# 10 2.5\n");
+  return text;
+}
+
+class BudgetTest : public testing::TestWithParam<BudgetCase> {};
+
+TEST_P(BudgetTest, APeakWithinWhatTheBudgetWasCharged) {
+  std::FILE* stream = temporaryFileOf(GetParam().holdings);
+  ASSERT_NE(stream, nullptr);
+  const std::uint64_t heldBefore = heldBytes;
+  mostHeldBytes = heldBytes;
+  const std::uint64_t budget = std::uint64_t{1} << 40;
+  std::uint64_t memoryLeft = budget;
+  std::uint64_t tableBytes = 0;
+  {
+    HoldingsFile file;
+    file.stream = stream;
+    HoldingsTable table;
+    const std::int32_t count = readCountLine(file, memoryLeft);
+    ASSERT_EQ(createHoldingsTable(count, memoryLeft, table), TableResult::created);
+    ASSERT_EQ(readHoldings(file, count, table.symbols.data(), table.companyNames.data(),
+                           table.shareCounts.data(), table.sharePrices.data(), table.symbolText,
+                           table.nameText, memoryLeft),
+              ReadResult::read);
+    sortBySymbol(count, table.symbols.data(), table.companyNames.data(), table.shareCounts.data(),
+                 table.sharePrices.data());
+    tableBytes = holdingsTableBytes(count);
+  }
+  std::fclose(stream);
+  const std::uint64_t charged = budget - memoryLeft;
+  const std::uint64_t mostHeld = mostHeldBytes - heldBefore;
+  EXPECT_LE(mostHeld, charged + kSlack)
+      << "table and ordering " << tableBytes << ", texts and lines " << charged - tableBytes;
+  EXPECT_EQ(heldBytes, heldBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, BudgetTest,
+    testing::Values(
+        BudgetCase{"generated", generateHoldings(300'000, 3)},
+        BudgetCase{"one_symbol", holdingsOf(300'000, [](int) { return std::string("SAME"); })},
+        BudgetCase{"two_symbols_alternating",
+                   holdingsOf(300'000, [](int i) { return std::string(i % 2 == 0 ? "B" : "A"); })},
+        // Too varied for their keys to pack with the entries' indices.
+        BudgetCase{"varied_long_symbols", holdingsOf(300'000,
+                                                     [](int i) {
+                                                       std::string symbol(9, 'a');
+                                                       std::uint32_t x =
+                                                           static_cast<std::uint32_t>(i) *
+                                                           2654435761u;
+                                                       for (char& c : symbol) {
+                                                         x = x * 1103515245u + 12345u;
+                                                         c = static_cast<char>(33 + (x >> 16) % 90);
+                                                       }
+                                                       return symbol;
+                                                     })}),
+    [](const testing::TestParamInfo<BudgetCase>& c) { return c.param.name; });
+
+}  // namespace

@@ -1,0 +1,182 @@
+// Runs the built program where the machine misbehaves: under address-space limits, on a line
+// that does not fit in memory, on a file that cannot be read, with output that cannot be
+// written, and with more typed input than it needs. Every run must still end normally, with one
+// error line and the wait where it cannot go on, and never write to standard error.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/holdings_generator.h"
+#include "tests/program_runner.h"
+#include "tests/sanitizers.h"
+
+namespace {
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::string_view kWait = "Press any key to continue . . . \n";
+
+ProgramResult run(const std::string& folder, const std::string& typed, RunOptions options = {}) {
+  return runProgram({HOLDING_VALUE_PROGRAM}, folder, typed, options);
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// The text itself when it is short enough to read in a failure message, otherwise its size.
+std::string shown(const std::string& text) {
+  if (text.size() <= 2048) return text;
+  std::string size = std::to_string(text.size());
+  return size.insert(0, 1, '(').append(" bytes)");
+}
+
+class MemoryLimitTest : public testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef HOLDING_VALUE_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves large address ranges, so an address-space limit "
+                    "says nothing about the program built with it";
+#endif
+  }
+};
+
+TEST_F(MemoryLimitTest, AMillionHoldingsUnderAddressSpaceLimitsEndNormally) {
+  TemporaryFolder folder;
+  const std::string holdings = generateHoldings(1'000'000, 1);
+  writeFile(std::filesystem::path(folder.path) / "million.txt", holdings);
+  const std::string symbol =
+      holdings.substr(holdings.find('\n') + 1, holdings.find(' ') - holdings.find('\n') - 1);
+  const std::string typed = "million.txt\n" + symbol + "\n";
+  const ProgramResult unlimited = run(folder.path, typed);
+  ASSERT_EQ(unlimited.exitCode, 0) << shown(unlimited.output);
+
+  int reported = 0;
+  std::string figures;
+  for (const std::uint64_t mebibytes : {8, 12, 16, 24, 32, 48, 64, 80, 96, 112, 128, 160, 256}) {
+    RunOptions options;
+    options.addressSpaceLimit = mebibytes * kMiB;
+    const ProgramResult limited = run(folder.path, typed, options);
+    SCOPED_TRACE("limit " + std::to_string(mebibytes) + " MiB");
+    ASSERT_FALSE(limited.timedOut);
+    EXPECT_EQ(limited.signal, 0);
+    EXPECT_EQ(limited.errors, "");
+    if (limited.exitCode == 0) {
+      ++reported;
+      EXPECT_TRUE(limited.output == unlimited.output) << shown(limited.output);
+    } else {
+      EXPECT_EQ(limited.exitCode, 253);
+      // One error line right after the file prompt, then the wait.
+      const std::string prompt = "Enter the filename: Error: not enough memory ";
+      EXPECT_TRUE(limited.output.starts_with(prompt)) << shown(limited.output);
+      EXPECT_TRUE(limited.output.ends_with(kWait)) << shown(limited.output);
+      EXPECT_EQ(limited.output.find('\n'), limited.output.size() - kWait.size() - 1)
+          << shown(limited.output);
+    }
+    figures.append(1, ' ').append(std::to_string(mebibytes)).append(1, ':');
+    figures.append(std::to_string(limited.exitCode));
+  }
+  // The largest limits leave room enough for the whole run.
+  EXPECT_GE(reported, 2);
+  RecordProperty("limits", figures);
+  std::printf("limit in MiB:status%s\n", figures.c_str());
+}
+
+TEST_F(MemoryLimitTest, ARecordLineLongerThanTheMemoryLeftIsAMemoryError) {
+  TemporaryFolder folder;
+  {
+    std::ofstream file(std::filesystem::path(folder.path) / "long.txt", std::ios::binary);
+    file << "1\nBIG ";
+    const std::string chunk(kMiB, 'N');
+    for (int i = 0; i < 300; ++i) file << chunk;
+    file << "# 5 2.5\n";
+  }
+  RunOptions options;
+  options.addressSpaceLimit = 200 * kMiB;
+  const ProgramResult result = run(folder.path, "long.txt\nBIG\n", options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 253);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output,
+            "Enter the filename: Error: not enough memory to read long.txt\n" + std::string(kWait));
+}
+
+TEST(ReadErrorTest, AFileThatFailsToReadIsNeverTakenForItsEnd) {
+  TemporaryFolder folder;
+  // Reading a process's memory file at offset 0 fails with EIO.
+  const ProgramResult result = run(folder.path, "/proc/self/mem\nKO\n");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output,
+            "Enter the filename: Error: failed to read /proc/self/mem\n" + std::string(kWait));
+}
+
+struct LostOutputCase {
+  std::string name;
+  std::string typed;
+  OutputTo output;
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class LostOutputTest : public testing::TestWithParam<LostOutputCase> {};
+
+TEST_P(LostOutputTest, ARunWhoseOutputIsLostIsNoSuccess) {
+  TemporaryFolder folder;
+  std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
+                             std::filesystem::path(folder.path) / "holdings.txt");
+  RunOptions options;
+  options.output = GetParam().output;
+  const ProgramResult result = run(folder.path, GetParam().typed, options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 252);
+  EXPECT_EQ(result.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LostOutputTest,
+    testing::Values(
+        LostOutputCase{"report_to_a_full_disk", "holdings.txt\nKO\n", OutputTo::fullDevice},
+        LostOutputCase{"not_found_to_a_full_disk", "holdings.txt\nXX\n", OutputTo::fullDevice},
+        LostOutputCase{"open_failure_to_a_full_disk", "missing.txt\nKO\n", OutputTo::fullDevice},
+        LostOutputCase{"report_to_a_closed_output", "holdings.txt\nKO\n", OutputTo::closed},
+        LostOutputCase{"not_found_to_a_closed_output", "holdings.txt\nXX\n", OutputTo::closed},
+        LostOutputCase{"open_failure_to_a_closed_output", "missing.txt\nKO\n", OutputTo::closed}),
+    [](const testing::TestParamInfo<LostOutputCase>& c) { return c.param.name; });
+
+class TypedInputTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
+                               std::filesystem::path(folder.path) / "holdings.txt");
+  }
+  TemporaryFolder folder;
+};
+
+TEST_F(TypedInputTest, APipeKeepsWhatTheProgramDoesNotUse) {
+  RunOptions options;
+  options.inputThroughPipe = true;
+  const ProgramResult result = run(folder.path, "holdings.txt\nKO\nxfurther line\n", options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.leftOver, "further line\n");
+}
+
+TEST_F(TypedInputTest, AFileIsLeftJustAfterWhatTheProgramUsed) {
+  // The shell's cat reads on from the file offset the program left.
+  const ProgramResult result =
+      runProgram({"sh", "-c", "\"$0\"; status=$?; cat; exit $status", HOLDING_VALUE_PROGRAM},
+                 folder.path, "holdings.txt\nKO\nxfurther line\n");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(result.output.ends_with(std::string(kWait) + "further line\n"))
+      << shown(result.output);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "console/memory_limits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "console/platform.h"
+#include "tests/sanitizers.h"
+#endif
+
+namespace {
+
+const std::filesystem::path kTrees = std::filesystem::path(HOLDING_VALUE_FIXTURES) / "memory";
+
+struct LimitCase {
+  std::string tree;  // a folder under fixtures/memory standing for the root
+  std::uint64_t machine;
+  std::uint64_t controlGroup;
+  ProcessSizes sizes;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.tree; }
+
+class MemoryLimitsTest : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(MemoryLimitsTest, ReadTheLimitsOfTheTree) {
+  const std::filesystem::path root = kTrees / GetParam().tree;
+  EXPECT_EQ(availableMachineBytes(root), GetParam().machine);
+  EXPECT_EQ(controlGroupRoom(root), GetParam().controlGroup);
+  const ProcessSizes sizes = processSizes(root);
+  EXPECT_EQ(sizes.addressSpace, GetParam().sizes.addressSpace);
+  EXPECT_EQ(sizes.data, GetParam().sizes.data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, MemoryLimitsTest,
+    testing::Values(
+        // MemAvailable on its third line, a v2 group at the root whose limit is "max".
+        LimitCase{"none", 8'000'000ull * 1024, kNoLimit, {8000ull * 1024, 500ull * 1024}},
+        // The parent group has less room than the process's own.
+        LimitCase{"v2", kNoLimit, 40'000'000, {}},
+        // A v1 memory hierarchy beside others; its root's limit is the kernel's "none".
+        LimitCase{"v1", kNoLimit, 150'000'000, {}},
+        // A group already over its limit has no room at all.
+        LimitCase{"over", kNoLimit, 0, {}}, LimitCase{"garbage", kNoLimit, kNoLimit, {}},
+        LimitCase{"missing", kNoLimit, kNoLimit, {}}),
+    [](const testing::TestParamInfo<LimitCase>& c) { return c.param.tree; });
+
+TEST(RoomUnderTest, IsWhatIsLeftAndNeverLess) {
+  EXPECT_EQ(roomUnder(1000, 400), 600u);
+  EXPECT_EQ(roomUnder(1000, 1000), 0u);
+  EXPECT_EQ(roomUnder(1000, 5000), 0u);
+  EXPECT_EQ(roomUnder(kNoLimit, 5000), kNoLimit);
+}
+
+#ifdef __linux__
+TEST(AvailableMemoryTest, StaysWithinTheAddressSpaceLimit) {
+#ifdef HOLDING_VALUE_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves large address ranges, so an address-space limit "
+                  "says nothing about the program built with it";
+#endif
+  // In a child, whose limit this test may change freely.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::uint64_t room = std::uint64_t{64} << 20;
+    const ProcessSizes sizes = processSizes("/");
+    const rlimit limit{sizes.addressSpace + room, sizes.addressSpace + room};
+    if (sizes.addressSpace == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    const std::uint64_t available = availableMemoryBytes();
+    _exit(available > 0 && available <= room ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the limit was not honoured; 2: it could not be set";
+}
+#endif
+
+}  // namespace
