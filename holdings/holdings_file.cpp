@@ -1,5 +1,7 @@
 #include "holdings/holdings_file.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -8,49 +10,76 @@
 
 namespace {
 
-// The word starting at `start`: up to the next blank or the end of the line.
-std::string_view wordAt(std::string_view line, std::size_t start) {
-  const std::size_t end = line.find(' ', start);
-  return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// The high bit of each byte of `word` that equals the byte repeated in `pattern`. Only the lowest
+// one is sure: a borrow can mark bytes above it too.
+std::uint64_t matches(std::uint64_t word, std::uint64_t pattern) {
+  const std::uint64_t diff = word ^ pattern;
+  return (diff - kOnes) & ~diff & kHighs;
 }
 
-}  // namespace
-
-RecordFields parseRecordLine(std::string_view line) {
-  RecordFields fields;
-  const std::size_t symbolEnd = line.find(' ');
-  if (symbolEnd == std::string_view::npos) {
-    fields.symbol = line;
-    return fields;
+// The first byte from `from` on that is `byte` or a line end. A line end must follow, and eight
+// bytes past it must be readable. Eight bytes are looked at a time, without a call: the fields of
+// a record line are short, and a library search costs more to start than to run.
+const char* findInLine(const char* from, char byte) {
+  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
+  constexpr std::uint64_t kNewlines = kOnes * '\n';
+  for (;; from += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, from, sizeof(word));
+    const std::uint64_t found = matches(word, pattern) | matches(word, kNewlines);
+    if (found != 0) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(found)
+                                                                 : std::countl_zero(found);
+      return from + bit / 8;
+    }
   }
-  fields.symbol = line.substr(0, symbolEnd);
+}
+
+std::string_view between(const char* first, const char* last) {
+  return std::string_view(first, static_cast<std::size_t>(last - first));
+}
+
+// Splits the record line that starts at `line` into `fields`, as parseRecordLine does, and
+// returns where its line end is. The line must end with '\n', with eight bytes readable past it.
+const char* scanRecord(const char* line, RecordFields& fields) {
+  fields = RecordFields{};
+  const char* const symbolEnd = findInLine(line, ' ');
+  fields.symbol = between(line, symbolEnd);
+  if (*symbolEnd == '\n') return symbolEnd;
 
   // The name ends at the first '#' that closes a word after the symbol: one followed by a blank
   // or by the end of the line. A '#' inside a word, or at the end of the symbol, does not count.
-  const std::size_t nameStart = symbolEnd + 1;
-  std::size_t terminator = line.find('#', nameStart);
-  while (terminator != std::string_view::npos && terminator + 1 < line.size() &&
-         line[terminator + 1] != ' ') {
-    terminator = line.find('#', terminator + 1);
+  const char* const nameStart = symbolEnd + 1;
+  const char* terminator = findInLine(nameStart, '#');
+  while (*terminator == '#' && terminator[1] != ' ' && terminator[1] != '\n') {
+    terminator = findInLine(terminator + 1, '#');
   }
-  if (terminator == std::string_view::npos) {
-    fields.companyName = line.substr(nameStart);
-    return fields;
-  }
-  fields.companyName = line.substr(nameStart, terminator - nameStart);
+  fields.companyName = between(nameStart, terminator);
+  if (*terminator == '\n') return terminator;
+  if (terminator[1] == '\n') return terminator + 1;
 
-  const std::size_t sharesStart = terminator + 2;
-  if (sharesStart > line.size()) return fields;
-  const std::string_view sharesWord = wordAt(line, sharesStart);
-  fields.shareCount = parseInteger(sharesWord);
+  const char* const sharesStart = terminator + 2;
+  const char* const sharesEnd = findInLine(sharesStart, ' ');
+  fields.shareCount = parseInteger(between(sharesStart, sharesEnd));
+  if (*sharesEnd == '\n') return sharesEnd;
 
-  const std::size_t priceStart = sharesStart + sharesWord.size() + 1;
-  if (priceStart > line.size()) return fields;
-  fields.sharePrice = parsePrice(wordAt(line, priceStart));
-  return fields;
+  const char* const priceStart = sharesEnd + 1;
+  const char* const priceEnd = findInLine(priceStart, ' ');
+  fields.sharePrice = parsePrice(between(priceStart, priceEnd));
+  if (*priceEnd == '\n') return priceEnd;
+  return findInLine(priceEnd, '\n');
 }
 
-namespace {
+// The bytes past the buffer's capacity that are always there: eight for reading a word past a
+// line end, and one for the line end put after a last line that has none.
+constexpr std::size_t kPadding = 16;
+
+std::size_t capacityOf(const HoldingsFile& file) {
+  return file.buffer.empty() ? 0 : file.buffer.size() - kPadding;
+}
 
 // Makes room at the end of the buffer for more bytes: moves the bytes not yet taken to its front,
 // or, when they fill it, doubles it. Returns false, marking the file, when memory runs out.
@@ -59,12 +88,14 @@ bool makeRoom(HoldingsFile& file, std::uint64_t& memoryLeft) {
     std::memmove(file.buffer.data(), file.buffer.data() + file.start, file.end - file.start);
     file.end -= file.start;
     file.scanned -= file.start;
+    file.complete = file.complete > file.start ? file.complete - file.start : 0;
     file.start = 0;
   }
-  if (file.end < file.buffer.size()) return true;
-  const std::size_t size = file.buffer.empty() ? kHoldingsBlockBytes : file.buffer.size() * 2;
+  if (file.end < capacityOf(file)) return true;
+  const std::size_t capacity = file.buffer.empty() ? kHoldingsBlockBytes : capacityOf(file) * 2;
+  const std::size_t size = capacity + kPadding;
   // While the buffer grows, the old one and the new one are both held.
-  if (size > memoryLeft || size < file.buffer.size()) {
+  if (size > memoryLeft || capacity < capacityOf(file)) {
     file.outOfMemory = true;
     return false;
   }
@@ -80,11 +111,68 @@ bool makeRoom(HoldingsFile& file, std::uint64_t& memoryLeft) {
   return true;
 }
 
+// Reads more of the stream into the buffer. Returns false when nothing more can be had: at the
+// end of the stream, or when reading fails or memory runs out, marking the file so.
+bool fill(HoldingsFile& file, std::uint64_t& memoryLeft) {
+  if (file.ended || file.readFailed || file.outOfMemory || !makeRoom(file, memoryLeft)) {
+    return false;
+  }
+  const std::size_t from = file.end;
+  const std::size_t wanted = capacityOf(file) - from;
+  const std::size_t got = std::fread(file.buffer.data() + from, 1, wanted, file.stream);
+  file.end += got;
+  for (std::size_t at = file.end; at > from; --at) {
+    if (file.buffer[at - 1] == '\n') {
+      file.complete = at;
+      break;
+    }
+  }
+  if (got < wanted) {
+    if (std::ferror(file.stream)) {
+      file.readFailed = true;
+      return false;
+    }
+    file.ended = true;
+  }
+  return true;
+}
+
+// Makes sure that a whole line, ended by '\n', starts at file.start: reads more as needed, and
+// ends a last line that has no line end with one. False when no line is left.
+bool lineAhead(HoldingsFile& file, std::uint64_t& memoryLeft) {
+  while (file.complete <= file.start) {
+    if (file.ended) {
+      if (file.start == file.end) return false;
+      file.buffer[file.end++] = '\n';
+      file.complete = file.end;
+      return true;
+    }
+    if (!fill(file, memoryLeft) && !file.ended) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+RecordFields parseRecordLine(std::string_view line) {
+  // The scanner wants a line end after the line and room to read past it.
+  std::string padded(line);
+  padded.append(1, '\n').append(8, '\0');
+  RecordFields fields;
+  scanRecord(padded.data(), fields);
+  const auto rebased = [&](std::string_view view) {
+    return view.empty()
+               ? std::string_view()
+               : line.substr(static_cast<std::size_t>(view.data() - padded.data()), view.size());
+  };
+  fields.symbol = rebased(fields.symbol);
+  fields.companyName = rebased(fields.companyName);
+  return fields;
+}
+
 bool readLine(HoldingsFile& file, std::uint64_t& memoryLeft, std::string_view& line) {
-  if (file.readFailed || file.outOfMemory) return false;
   for (;;) {
+    if (file.readFailed || file.outOfMemory) return false;
     const char* bytes = file.buffer.data();
     const void* newline = file.scanned < file.end
                               ? std::memchr(bytes + file.scanned, '\n', file.end - file.scanned)
@@ -102,17 +190,7 @@ bool readLine(HoldingsFile& file, std::uint64_t& memoryLeft, std::string_view& l
       file.start = file.scanned = file.end;
       return true;
     }
-    if (!makeRoom(file, memoryLeft)) return false;
-    const std::size_t wanted = file.buffer.size() - file.end;
-    const std::size_t got = std::fread(file.buffer.data() + file.end, 1, wanted, file.stream);
-    file.end += got;
-    if (got < wanted) {
-      if (std::ferror(file.stream)) {
-        file.readFailed = true;
-        return false;
-      }
-      file.ended = true;
-    }
+    fill(file, memoryLeft);
   }
 }
 
@@ -128,10 +206,11 @@ std::int32_t readCountLine(HoldingsFile& file, std::uint64_t& memoryLeft) {
 ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
                         Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
                         TextPool& symbolText, TextPool& nameText, std::uint64_t& memoryLeft) {
-  std::string_view line;
+  RecordFields fields;
   for (std::int32_t i = 0; i < holdingCount; ++i) {
-    if (!readLine(file, memoryLeft, line)) break;
-    const RecordFields fields = parseRecordLine(line);
+    if (!lineAhead(file, memoryLeft)) break;
+    const char* const newline = scanRecord(file.buffer.data() + file.start, fields);
+    file.start = file.scanned = static_cast<std::size_t>(newline - file.buffer.data()) + 1;
     Text symbol;
     Text companyName;
     if (!keepText(symbolText, memoryLeft, fields.symbol, symbol) ||

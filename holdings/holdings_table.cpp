@@ -42,7 +42,8 @@ Text store(char* to, std::string_view text) {
 
 }  // namespace
 
-bool keepText(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text, Text& kept) {
+bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text,
+                       Text& kept) {
   if (text.empty()) {
     kept = Text{};
     return true;

@@ -41,11 +41,27 @@ struct TextPool {
   std::size_t used = 0;
 };
 
+// keepText for what the quick case inside it does not take: empty and long texts, and texts for
+// which the pool needs a new block.
+bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text,
+                       Text& kept);
+
 // Copies `text` into `pool` and sets `kept` to the copy. The memory this takes, when a block has
 // to be added, is taken from `memoryLeft`. Returns false, leaving `pool`, `kept` and `memoryLeft`
 // as they were, when that is more than `memoryLeft` or the memory cannot be had. Empty text takes
 // no space and is kept as the empty Text.
-bool keepText(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text, Text& kept);
+inline bool keepText(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text, Text& kept) {
+  // A text of 1 to 254 bytes that fits the current block: its length in one byte, then its bytes.
+  if (text.size() - 1 < 254 && !pool.blocks.empty() && pool.blockSize - pool.used > text.size()) {
+    char* const to = pool.blocks.back().get() + pool.used;
+    to[0] = static_cast<char>(text.size());
+    std::memcpy(to + 1, text.data(), text.size());
+    pool.used += text.size() + 1;
+    kept = Text{to};
+    return true;
+  }
+  return keepTextElsewhere(pool, memoryLeft, text, kept);
+}
 
 // One holding per entry index, in four parallel arrays of `holdingCount` entries each. Entry i of
 // every array belongs to the same holding. The bytes of the symbols live in `symbolText` and those

@@ -13,6 +13,13 @@ bool isSpace(char c) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Integers up to 2^53, and powers of ten up to 10^22, are exact in a double.
+constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
+constexpr std::int64_t kExactPowers = 22;
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 std::size_t skipSpace(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && isSpace(text[i])) ++i;
@@ -22,6 +29,13 @@ std::size_t skipSpace(std::string_view text) {
 }  // namespace
 
 std::int32_t parseInteger(std::string_view text) {
+  // Most share counts are a few plain digits: up to nine of them cannot overflow.
+  if (text.size() <= 9) {
+    std::int32_t value = 0;
+    std::size_t i = 0;
+    while (i < text.size() && isDigit(text[i])) value = value * 10 + (text[i++] - '0');
+    if (i > 0) return value;
+  }
   std::size_t i = skipSpace(text);
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -43,6 +57,31 @@ std::int32_t parseInteger(std::string_view text) {
 }
 
 double parsePrice(std::string_view text) {
+  // Most prices are a few digits with a fraction and nothing after them: read those at once.
+  {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const bool negative = at != end && *at == '-';
+    if (at != end && (*at == '-' || *at == '+')) ++at;
+    const char* const first = at;
+    std::uint64_t mantissa = 0;
+    for (; at != end && isDigit(*at); ++at)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+    const char* const point = at;
+    if (at != end && *at == '.') {
+      for (++at; at != end && isDigit(*at); ++at) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
+      }
+    }
+    const std::ptrdiff_t digits = (at - first) - (point != at ? 1 : 0);
+    const std::ptrdiff_t fraction = point != at ? at - point - 1 : 0;
+    // Fifteen digits always fit a double exactly; an exponent, or more digits, take the long way.
+    if (digits > 0 && digits <= 15 && first != end && *first != '.' &&
+        (at == end || (*at != 'e' && *at != 'E'))) {
+      const double value = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+      return negative ? -value : value;
+    }
+  }
   std::size_t i = skipSpace(text);
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -57,10 +96,19 @@ double parsePrice(std::string_view text) {
   std::int64_t zerosBeforeFirstFractionDigit = 0;
   bool anyDigit = false;
   bool nonZeroSeen = false;
+  // The digits as one integer while they fit, and how many of them follow the decimal point.
+  std::uint64_t mantissa = 0;
+  std::int64_t fractionDigits = 0;
+  bool mantissaFits = true;
+  const auto takeDigit = [&](char c) {
+    if (mantissa > (UINT64_MAX - 9) / 10) mantissaFits = false;
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+  };
   for (; i < text.size() && isDigit(text[i]); ++i) {
     anyDigit = true;
     if (text[i] != '0') nonZeroSeen = true;
     if (nonZeroSeen) ++significantIntegerDigits;
+    takeDigit(text[i]);
   }
   if (i < text.size() && text[i] == '.') {
     ++i;
@@ -68,6 +116,8 @@ double parsePrice(std::string_view text) {
       anyDigit = true;
       if (text[i] != '0') nonZeroSeen = true;
       if (!nonZeroSeen) ++zerosBeforeFirstFractionDigit;
+      takeDigit(text[i]);
+      ++fractionDigits;
     }
   }
   if (!anyDigit) return 0.0;
@@ -87,6 +137,17 @@ double parsePrice(std::string_view text) {
       if (negativeExponent) exponent = -exponent;
       i = j;
     }
+  }
+
+  // When the digits are an integer that a double holds exactly and the power of ten is one too,
+  // one multiplication or division rounds correctly, as the full conversion would.
+  const std::int64_t powerOfTen = exponent - fractionDigits;
+  if (mantissaFits && mantissa <= kExactIntegers && powerOfTen >= -kExactPowers &&
+      powerOfTen <= kExactPowers) {
+    const double digits = static_cast<double>(mantissa);
+    const double value =
+        powerOfTen < 0 ? digits / kPowersOfTen[-powerOfTen] : digits * kPowersOfTen[powerOfTen];
+    return negative ? -value : value;
   }
 
   double value = 0.0;
