@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -81,5 +87,118 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, ParsePriceTest,
                                          PriceCase{"-1e-999", -0.0}, PriceCase{"0.0001e-400", 0.0},
                                          PriceCase{"0e99999", 0.0},
                                          PriceCase{"4.9e-324", 4.9e-324}));
+
+// Words for the differential tests: white space, signs, long digit runs, leading zeros, fractions
+// with hundreds of zeros, exponents that pull against the digits, and junk after the number.
+class WordMaker {
+ public:
+  explicit WordMaker(std::uint64_t seed) : random_(seed) {}
+
+  std::string next() {
+    std::string word;
+    word += pick({"", "", "", " ", "\t", " \n\v\f\r"});
+    word += pick({"", "", "+", "-"});
+    switch (random_() % 6) {
+      case 0:
+        break;
+      case 1:
+        word += zeros(random_() % 3);
+        word += digits(1 + random_() % 6);
+        break;
+      case 2:
+        word += digits(1 + random_() % 30);
+        break;
+      case 3:
+        word += zeros(300 + random_() % 120);
+        word += digits(random_() % 3);
+        break;
+      default:
+        word += digits(random_() % 4);
+        break;
+    }
+    if (random_() % 2 == 0) {
+      word += '.';
+      if (random_() % 3 == 0) word += zeros(random_() % 420);
+      word += digits(random_() % 20);
+    }
+    if (random_() % 2 == 0) {
+      word += pick({"e", "E", "e+", "e-", "E-"});
+      word += pick({"", "0", "1", "22", "23", "308", "309", "310", "323", "324", "325", "400",
+                    "99999999999999999999"});
+      if (random_() % 4 == 0) word += digits(random_() % 4);
+    }
+    word += pick({"", "", "", "abc", "e", "E+", ".", ".5", "x", "\t9", "$", ",5"});
+    return word;
+  }
+
+ private:
+  std::string pick(std::initializer_list<const char*> choices) {
+    return *(choices.begin() + static_cast<std::ptrdiff_t>(random_() % choices.size()));
+  }
+  std::string zeros(std::uint64_t count) { return std::string(count, '0'); }
+  std::string digits(std::uint64_t count) {
+    std::string text;
+    for (std::uint64_t i = 0; i < count; ++i) text += static_cast<char>('0' + random_() % 10);
+    return text;
+  }
+  std::mt19937_64 random_;
+};
+
+// The part of `word` that a number of the program's grammar takes: white space, a sign, digits
+// with an optional fraction and, for prices, an optional exponent.
+std::string numberPart(const std::string& word, bool withFraction) {
+  std::size_t i = 0;
+  while (i < word.size() && std::isspace(static_cast<unsigned char>(word[i])) != 0) ++i;
+  const std::size_t start = i;
+  if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
+  const std::size_t digitsStart = i;
+  while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i])) != 0) ++i;
+  std::size_t digitCount = i - digitsStart;
+  if (withFraction && i < word.size() && word[i] == '.') {
+    const std::size_t point = i++;
+    while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i])) != 0) ++i;
+    digitCount += i - point - 1;
+    if (digitCount == 0) i = point;
+  }
+  if (digitCount == 0) return "";
+  if (withFraction && i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < word.size() && (word[j] == '+' || word[j] == '-')) ++j;
+    if (j < word.size() && std::isdigit(static_cast<unsigned char>(word[j])) != 0) {
+      while (j < word.size() && std::isdigit(static_cast<unsigned char>(word[j])) != 0) ++j;
+      i = j;
+    }
+  }
+  return word.substr(start, i - start);
+}
+
+TEST(ParseIntegerDifferentialTest, MatchesStrtollClampedTo32Bits) {
+  WordMaker maker(20261222);
+  for (int round = 0; round < 200000; ++round) {
+    const std::string word = maker.next();
+    const std::string number = numberPart(word, false);
+    std::int64_t expected = 0;
+    if (!number.empty()) {
+      const long long value = std::strtoll(number.c_str(), nullptr, 10);
+      expected = std::clamp<long long>(value, std::numeric_limits<std::int32_t>::min(),
+                                       std::numeric_limits<std::int32_t>::max());
+    }
+    ASSERT_EQ(parseInteger(word), expected) << '"' << word << '"';
+  }
+}
+
+TEST(ParsePriceDifferentialTest, MatchesStrtodWithInfinitiesClamped) {
+  WordMaker maker(19700101);
+  for (int round = 0; round < 200000; ++round) {
+    const std::string word = maker.next();
+    const std::string number = numberPart(word, true);
+    double expected = number.empty() ? 0.0 : std::strtod(number.c_str(), nullptr);
+    if (std::isinf(expected)) expected = std::copysign(kHuge, expected);
+    const double parsed = parsePrice(word);
+    // Bit for bit, so that the sign of a zero counts too.
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(parsed), std::bit_cast<std::uint64_t>(expected))
+        << '"' << word << "\" gives " << parsed << ", strtod " << expected;
+  }
+}
 
 }  // namespace
