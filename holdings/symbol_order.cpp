@@ -178,6 +178,10 @@ std::uint64_t countBetween(const PositionSet& set, std::size_t from, std::size_t
   return count + bitCount(set.bits[last] & toBits);
 }
 
+// Groups up to this size are put in order by moving entries directly, larger ones through a
+// search of free slots.
+constexpr std::size_t kSmallGroup = 96;
+
 // Scratch space reused across groups of equal symbols.
 struct GroupScratch {
   std::vector<std::uint32_t> insertAt;
@@ -209,10 +213,20 @@ void arrangeGroup(std::uint32_t* group, std::size_t groupSize, const PositionSet
     if (front > k) front = moves <= k ? front - (k + 1) : front % (k + 1);
   }
 
-  freeAll(scratch.freeSlots, groupSize);
   scratch.circle.resize(groupSize);
-  for (std::size_t k = groupSize; k-- > 0;) {
-    scratch.circle[takeFree(scratch.freeSlots, scratch.insertAt[k])] = group[k];
+  if (groupSize <= kSmallGroup) {
+    // Few enough to insert each arrival where it goes, moving the ones behind it.
+    std::uint32_t* const circle = scratch.circle.data();
+    for (std::size_t k = 0; k < groupSize; ++k) {
+      const std::size_t at = scratch.insertAt[k];
+      std::copy_backward(circle + at, circle + k, circle + k + 1);
+      circle[at] = group[k];
+    }
+  } else {
+    freeAll(scratch.freeSlots, groupSize);
+    for (std::size_t k = groupSize; k-- > 0;) {
+      scratch.circle[takeFree(scratch.freeSlots, scratch.insertAt[k])] = group[k];
+    }
   }
   const auto split = static_cast<std::ptrdiff_t>(front);
   std::copy(scratch.circle.begin() + split, scratch.circle.end(), group);

@@ -40,20 +40,42 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
   output << "Available stocks: ";
   endConsoleLine(output);
   endConsoleLine(output);
-  // Each row is put together first and written at once: the same bytes as writing every symbol
-  // in a padded field of its own, without a stream call per symbol.
-  std::string row;
-  for (std::int32_t i = 0; i < holdingCount; ++i) {
-    if (i > 0 && i % 3 == 0) {
-      output.write(row.data(), static_cast<std::streamsize>(row.size()));
-      endConsoleLine(output);
-      row.clear();
+  // Rows are put together a batch at a time and then written one by one: the same bytes and the
+  // same flushes as writing every symbol in a padded field of its own. Looking up a batch's
+  // symbols together lets their reads from memory overlap, where one row at a time, between two
+  // writes, would wait for each in turn.
+  constexpr std::int32_t kRowsPerBatch = 256;
+  const std::int32_t rows = (holdingCount + 2) / 3;
+  std::string batch;
+  std::vector<std::size_t> rowEnds;
+  for (std::int32_t firstRow = 0; firstRow < rows; firstRow += kRowsPerBatch) {
+    const std::int32_t lastRow = std::min(rows, firstRow + kRowsPerBatch);
+    batch.clear();
+    rowEnds.clear();
+    // A first touch of each symbol, in a loop that does nothing else, so that the reads overlap.
+    const std::int32_t first = 3 * firstRow;
+    const std::int32_t last = std::min(holdingCount, 3 * lastRow);
+    unsigned touched = 0;
+    for (std::int32_t i = first; i < last; ++i) {
+      if (symbols[i].stored != nullptr) touched += static_cast<unsigned char>(*symbols[i].stored);
     }
-    const std::string_view symbol = viewOf(symbols[i]);
-    row.append(symbol);
-    if (symbol.size() < kSymbolWidth) row.append(kSymbolWidth - symbol.size(), ' ');
+    batch.reserve(touched);
+    for (std::int32_t row = firstRow; row < lastRow; ++row) {
+      for (std::int32_t i = 3 * row; i < std::min(holdingCount, 3 * row + 3); ++i) {
+        const std::string_view symbol = viewOf(symbols[i]);
+        batch.append(symbol);
+        if (symbol.size() < kSymbolWidth) batch.append(kSymbolWidth - symbol.size(), ' ');
+      }
+      rowEnds.push_back(batch.size());
+    }
+    std::size_t rowStart = 0;
+    for (std::size_t r = 0; r < rowEnds.size(); ++r) {
+      // The last row of the listing is left without its line end.
+      if (firstRow + static_cast<std::int32_t>(r) > 0) endConsoleLine(output);
+      output.write(batch.data() + rowStart, static_cast<std::streamsize>(rowEnds[r] - rowStart));
+      rowStart = rowEnds[r];
+    }
   }
-  output.write(row.data(), static_cast<std::streamsize>(row.size()));
 }
 
 std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t holdingCount,
