@@ -1,0 +1,33 @@
+// A whole run with the literal exchange sort, for comparison with holding-value at sizes it can
+// finish: exchange_run FILE reads the holdings file, orders it by exchanging entries, and lists
+// its symbols to standard output as holding-value does, flushing every line.
+
+#include <cstdio>
+#include <iostream>
+
+#include "holdings/holdings_file.h"
+#include "holdings/holdings_table.h"
+#include "holdings/symbols.h"
+#include "tests/exchange_sort.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("usage: exchange_run FILE\n", stderr);
+    return 2;
+  }
+  std::FILE* stream = std::fopen(argv[1], "r");
+  if (stream == nullptr) return 1;
+  HoldingsFile file;
+  file.stream = stream;
+  HoldingsTable table;
+  std::int32_t holdingCount = 0;
+  const LoadResult result = loadHoldings(file, UINT64_MAX, table, holdingCount);
+  std::fclose(stream);
+  if (result != LoadResult::loaded) return 1;
+  exchangeSortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                       table.shareCounts.data(), table.sharePrices.data());
+  std::ios::sync_with_stdio(false);
+  listSymbols(std::cout, table.holdingCount, table.symbols.data());
+  std::cout << std::endl;
+  return std::cout ? 0 : 1;
+}
