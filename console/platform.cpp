@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "console/memory_limits.h"
+#include "console/unicode.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -58,6 +61,84 @@ Count writeSome(int fd, const char* from, std::size_t size) {
   return _write(fd, from, static_cast<unsigned>(size));
 }
 bool interrupted() { return false; }
+
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// The system's conversion from the ANSI code page, for bytes that are not UTF-8.
+bool decodeAnsi(std::string_view bytes, std::u16string& text) {
+  text.clear();
+  if (bytes.empty()) return true;
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+  const int size = static_cast<int>(bytes.size());
+  const int length =
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (length <= 0) return false;
+  text.resize(static_cast<std::size_t>(length));
+  return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size,
+                             reinterpret_cast<wchar_t*>(text.data()), length) == length;
+}
+
+// Writes `bytes` to the console as characters: UTF-8 as itself, other bytes from the ANSI code
+// page. The console's code pages are left as they are.
+bool writeToConsole(HANDLE console, const char* bytes, std::size_t size) {
+  const std::u16string text = textToShow(std::string_view(bytes, size), decodeAnsi);
+  const auto* units = reinterpret_cast<const wchar_t*>(text.data());
+  for (std::size_t left = text.size(); left > 0;) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 8192));
+    DWORD wrote = 0;
+    if (!WriteConsoleW(console, units, chunk, &wrote, nullptr) || wrote == 0) return false;
+    units += wrote;
+    left -= wrote;
+  }
+  return true;
+}
+
+// Lines typed at the console, read as the characters they are and given as UTF-8, with a line
+// end of '\n'. Ctrl-Z at the start of a line ends the input, as it does for the C runtime.
+class ConsoleLineInput : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    while (!ended_) {
+      wchar_t units[2048];
+      DWORD got = 0;
+      if (!ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), units, 2048, &got, nullptr) || got == 0) {
+        ended_ = true;
+        break;
+      }
+      std::u16string text = pendingUnit_;
+      text.append(reinterpret_cast<const char16_t*>(units), got);
+      pendingUnit_.clear();
+      // A surrogate pair cut between two reads is kept whole.
+      if (text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+        pendingUnit_ = text.back();
+        text.pop_back();
+      }
+      if (atLineStart_ && !text.empty() && text[0] == 0x1A) {
+        ended_ = true;
+        break;
+      }
+      bytes_.clear();
+      for (const char byte : utf16ToUtf8(text)) {
+        if (byte == '\n' && !bytes_.empty() && bytes_.back() == '\r') bytes_.pop_back();
+        bytes_.push_back(byte);
+      }
+      if (bytes_.empty()) continue;
+      atLineStart_ = bytes_.back() == '\n';
+      setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+      return traits_type::to_int_type(bytes_[0]);
+    }
+    return traits_type::eof();
+  }
+
+ private:
+  std::string bytes_;
+  std::u16string pendingUnit_;
+  bool atLineStart_ = true;
+  bool ended_ = false;
+};
 #else
 using Count = ssize_t;
 Count readSome(int fd, char* to, std::size_t size) { return read(fd, to, size); }
@@ -84,14 +165,20 @@ class ByteInput : public std::streambuf {
   char byte_ = 0;
 };
 
-// Holds output until it is flushed, then writes it whole to standard output.
+// Holds output until it is flushed, then writes it whole to standard output. On a Windows
+// console, the bytes go out as characters.
 class HeldOutput : public std::streambuf {
  public:
-  HeldOutput() { setp(held_, held_ + sizeof(held_)); }
+  HeldOutput() {
+    setp(held_, held_ + sizeof(held_));
+#ifdef _WIN32
+    if (isConsole(GetStdHandle(STD_OUTPUT_HANDLE))) console_ = GetStdHandle(STD_OUTPUT_HANDLE);
+#endif
+  }
 
  protected:
   int_type overflow(int_type c) override {
-    if (!writeHeld()) return traits_type::eof();
+    if (!writeHeld(false)) return traits_type::eof();
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
       *pptr() = traits_type::to_char_type(c);
       pbump(1);
@@ -106,20 +193,43 @@ class HeldOutput : public std::streambuf {
       pbump(static_cast<int>(size));
       return size;
     }
-    if (!writeHeld() || !writeAll(text, static_cast<std::size_t>(size))) return 0;
+    // Through the buffer, so that a character cut at its end waits for the rest.
+    std::streamsize done = 0;
+    while (done < size) {
+      if (pptr() == epptr() && !writeHeld(false)) return done;
+      const auto part = std::min(size - done, static_cast<std::streamsize>(epptr() - pptr()));
+      traits_type::copy(pptr(), text + done, static_cast<std::size_t>(part));
+      pbump(static_cast<int>(part));
+      done += part;
+    }
     return size;
   }
 
-  int sync() override { return writeHeld() ? 0 : -1; }
+  int sync() override { return writeHeld(true) ? 0 : -1; }
 
  private:
-  bool writeHeld() {
-    const bool written = writeAll(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+  // Writes what is held. Unless the stream is being flushed, the start of a character that the
+  // next bytes complete is kept back, so that a console shows it whole.
+  bool writeHeld(bool flushing) {
+    const auto size = static_cast<std::size_t>(pptr() - pbase());
+    std::size_t kept = 0;
+    if (console_ != nullptr && !flushing) {
+      kept = unfinishedUtf8Tail(std::string_view(pbase(), size));
+    }
+    const bool written = writeAll(pbase(), size - kept);
+    traits_type::move(held_, pbase() + (size - kept), kept);
     setp(held_, held_ + sizeof(held_));
+    pbump(static_cast<int>(kept));
     return written;
   }
 
   bool writeAll(const char* bytes, std::size_t size) {
+#ifdef _WIN32
+    if (console_ != nullptr) {
+      if (!failed_ && size > 0 && !writeToConsole(console_, bytes, size)) failed_ = true;
+      return !failed_;
+    }
+#endif
     while (!failed_ && size > 0) {
       const Count wrote = writeSome(1, bytes, size);
       if (wrote < 0 && interrupted()) continue;
@@ -135,11 +245,19 @@ class HeldOutput : public std::streambuf {
 
   char held_[1 << 16];
   bool failed_ = false;
+  // The console that standard output is, or null.
+  void* console_ = nullptr;
 };
 
 }  // namespace
 
 std::streambuf& consoleInput() {
+#ifdef _WIN32
+  if (isConsole(GetStdHandle(STD_INPUT_HANDLE))) {
+    static ConsoleLineInput console;
+    return console;
+  }
+#endif
   static ByteInput input;
   return input;
 }
@@ -150,11 +268,20 @@ std::streambuf& consoleOutput() {
 }
 
 std::FILE* openForReading(const std::string& name) {
+#ifdef _WIN32
+  // Through the wide API, so that every name Windows allows opens, whatever the code pages.
+  std::u16string wide;
+  if (!fileNameToUtf16(name, decodeAnsi, wide)) return nullptr;
+  const std::wstring path(wide.begin(), wide.end());
+  std::FILE* file = _wfopen(path.c_str(), L"r");
+#else
   if (name.find('\0') != std::string::npos) return nullptr;
-  std::FILE* file = std::fopen(name.c_str(), "r");
+  const std::string path = name;
+  std::FILE* file = std::fopen(path.c_str(), "r");
+#endif
   if (file == nullptr) return nullptr;
   std::error_code error;
-  if (std::filesystem::is_directory(std::filesystem::path(name), error)) {
+  if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
     std::fclose(file);
     return nullptr;
   }
@@ -167,8 +294,12 @@ bool prepareStandardStreams() { return true; }
 
 void waitForKey(std::istream&, std::ostream& output) {
   output.flush();
+  // Ctrl-C reaches every process on the console: while "pause" waits, this one ignores it, so
+  // that it counts as a key there and the run's status survives.
+  SetConsoleCtrlHandler(nullptr, TRUE);
   // The command's result does not matter: without a command processor there is nothing to wait on.
   (void)std::system("pause");
+  SetConsoleCtrlHandler(nullptr, FALSE);
 }
 
 std::uint64_t availableMemoryBytes() {

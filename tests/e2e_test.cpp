@@ -269,6 +269,36 @@ INSTANTIATE_TEST_SUITE_P(InvalidCounts, RunTest,
                                                  "huge_count",
                                                  kInvalidCount}));
 
+// Names and texts beyond ASCII, typed as UTF-8 and kept in the file as UTF-8: the bytes go
+// through unchanged, and on Windows the names open through the system's wide calls.
+INSTANTIATE_TEST_SUITE_P(NonAsciiNames, RunTest,
+                         testing::Values(RunCase{"accented_name",
+                                                 {{"nestle.txt", "caf\xC3\xA9.txt"}},
+                                                 "caf\xC3\xA9.txt\nNESN\n",
+                                                 "nestle",
+                                                 kReported},
+                                         RunCase{"name_with_umlaut_and_blank",
+                                                 {{"nestle.txt",
+                                                   "\xC3\x9C"
+                                                   "bersicht Depot.txt"}},
+                                                 "\xC3\x9C"
+                                                 "bersicht Depot.txt\nNESN\n",
+                                                 "nestle",
+                                                 kReported},
+                                         RunCase{"cjk_name",
+                                                 {{"nestle.txt", "\xE6\xA0\xAA\xE5\xBC\x8F.txt"}},
+                                                 "\xE6\xA0\xAA\xE5\xBC\x8F.txt\nNESN\n",
+                                                 "nestle",
+                                                 kReported},
+                                         RunCase{"missing_name_with_umlaut", kHoldings,
+                                                 "fehlt-\xC3\xBC.txt\nKO\n", "open_failed_umlaut",
+                                                 kOpenFailed},
+                                         RunCase{"byte_order_mark",
+                                                 {{"byte_order_mark.txt", "bom.txt"}},
+                                                 "bom.txt\nBBB\n",
+                                                 "byte_order_mark",
+                                                 kReported}));
+
 // Hostile files whose outcome is fixed exactly.
 INSTANTIATE_TEST_SUITE_P(
     HostileInput, RunTest,

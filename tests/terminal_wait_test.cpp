@@ -21,69 +21,11 @@
 #include <thread>
 
 #include "tests/program_runner.h"
+#include "tests/pseudo_terminal.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class Terminal {
- public:
-  Terminal() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slaveName_ = ptsname(master_);
-    slave_ = open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
-  }
-  ~Terminal() {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  bool ready() const { return slave_ >= 0; }
-  int master() const { return master_; }
-  const std::string& slaveName() const { return slaveName_; }
-  termios settings() const {
-    termios now{};
-    tcgetattr(slave_, &now);
-    return now;
-  }
-
-  // Reads what the program wrote until `text` has appeared or the time is up.
-  bool readUntil(std::string& seen, const std::string& text, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (seen.find(text) == std::string::npos) {
-      if (Clock::now() > deadline) return false;
-      pollfd ready{master_, POLLIN, 0};
-      if (poll(&ready, 1, 50) <= 0) continue;
-      char buffer[4096];
-      const ssize_t got = read(master_, buffer, sizeof(buffer));
-      if (got <= 0) return false;
-      seen.append(buffer, static_cast<std::size_t>(got));
-    }
-    return true;
-  }
-
-  // Reads whatever else arrives within `limit`.
-  void drain(std::string& seen, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      pollfd ready{master_, POLLIN, 0};
-      if (poll(&ready, 1, 20) <= 0) continue;
-      char buffer[4096];
-      const ssize_t got = read(master_, buffer, sizeof(buffer));
-      if (got <= 0) return;
-      seen.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-
-  void type(const std::string& text) {
-    ASSERT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string slaveName_;
-};
 
 bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&

@@ -1,0 +1,167 @@
+#include "console/unicode.h"
+
+namespace {
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+constexpr char16_t kReplacement = u'\uFFFD';
+
+// The code point of the valid sequence of `length` bytes at `bytes`.
+char32_t decode(const unsigned char* bytes, std::size_t length) {
+  switch (length) {
+    case 1:
+      return bytes[0];
+    case 2:
+      return static_cast<char32_t>((bytes[0] & 0x1F) << 6 | (bytes[1] & 0x3F));
+    case 3:
+      return static_cast<char32_t>((bytes[0] & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 |
+                                   (bytes[2] & 0x3F));
+    default:
+      return static_cast<char32_t>((bytes[0] & 0x07) << 18 | (bytes[1] & 0x3F) << 12 |
+                                   (bytes[2] & 0x3F) << 6 | (bytes[3] & 0x3F));
+  }
+}
+
+void appendCodePoint(char32_t code, std::u16string& text) {
+  if (code < 0x10000) {
+    text.push_back(static_cast<char16_t>(code));
+    return;
+  }
+  code -= 0x10000;
+  text.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+  text.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+}
+
+void appendUtf8(char32_t code, std::string& text) {
+  if (code < 0x80) {
+    text.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    text.push_back(static_cast<char>(0xC0 | code >> 6));
+    text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    text.push_back(static_cast<char>(0xE0 | code >> 12));
+    text.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    text.push_back(static_cast<char>(0xF0 | code >> 18));
+    text.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::size_t utf8SequenceLength(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char first = bytes[0];
+  if (first < 0x80) return 1;
+  std::size_t length = 0;
+  // The range the second byte must fall in, which rules out overlong forms, encoded surrogates
+  // and code points above U+10FFFF.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3;
+    if (first == 0xE0) low = 0xA0;
+    if (first == 0xED) high = 0x9F;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4;
+    if (first == 0xF0) low = 0x90;
+    if (first == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || bytes[1] < low || bytes[1] > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!isContinuation(bytes[i])) return 0;
+  }
+  return length;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t length = utf8SequenceLength(bytes);
+    if (length == 0) return false;
+    bytes.remove_prefix(length);
+  }
+  return true;
+}
+
+void appendUtf8AsUtf16(std::string_view bytes, std::u16string& text) {
+  while (!bytes.empty()) {
+    const std::size_t length = utf8SequenceLength(bytes);
+    if (length == 0) return;
+    appendCodePoint(decode(reinterpret_cast<const unsigned char*>(bytes.data()), length), text);
+    bytes.remove_prefix(length);
+  }
+}
+
+std::string utf16ToUtf8(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      appendUtf8(0x10000 + (static_cast<char32_t>(unit - 0xD800) << 10) +
+                     static_cast<char32_t>(text[i + 1] - 0xDC00),
+                 bytes);
+      ++i;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      appendUtf8(kReplacement, bytes);
+    } else {
+      appendUtf8(unit, bytes);
+    }
+  }
+  return bytes;
+}
+
+bool fileNameToUtf16(std::string_view bytes, AnsiDecoder decodeAnsi, std::u16string& name) {
+  name.clear();
+  if (bytes.find('\0') != std::string_view::npos) return false;
+  if (isValidUtf8(bytes)) {
+    appendUtf8AsUtf16(bytes, name);
+    return true;
+  }
+  return decodeAnsi(bytes, name);
+}
+
+std::u16string textToShow(std::string_view bytes, AnsiDecoder decodeAnsi) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  while (!bytes.empty()) {
+    // A run of valid UTF-8, then a run of bytes that is not.
+    std::size_t valid = 0;
+    for (std::size_t length; (length = utf8SequenceLength(bytes.substr(valid))) != 0;) {
+      valid += length;
+    }
+    appendUtf8AsUtf16(bytes.substr(0, valid), text);
+    bytes.remove_prefix(valid);
+    std::size_t invalid = 0;
+    while (invalid < bytes.size() && utf8SequenceLength(bytes.substr(invalid)) == 0) ++invalid;
+    if (invalid == 0) continue;
+    std::u16string decoded;
+    if (decodeAnsi(bytes.substr(0, invalid), decoded)) {
+      text += decoded;
+    } else {
+      text.append(invalid, kReplacement);
+    }
+    bytes.remove_prefix(invalid);
+  }
+  return text;
+}
+
+std::size_t unfinishedUtf8Tail(std::string_view bytes) {
+  // Look back at most three bytes for a lead byte whose sequence runs past the end.
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if (isContinuation(byte)) continue;
+    const std::size_t wanted = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return wanted > back ? back : 0;
+  }
+  return 0;
+}

@@ -1,0 +1,65 @@
+#include "tests/pseudo_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Reads what is there within `milliseconds` onto `seen`; false at the end of the terminal.
+bool readSome(int fd, std::string& seen, int milliseconds) {
+  pollfd ready{fd, POLLIN, 0};
+  if (poll(&ready, 1, milliseconds) <= 0) return true;
+  char buffer[4096];
+  const ssize_t got = read(fd, buffer, sizeof(buffer));
+  if (got <= 0) return false;
+  seen.append(buffer, static_cast<std::size_t>(got));
+  return true;
+}
+
+}  // namespace
+
+Terminal::Terminal() {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+  slaveName_ = ptsname(master_);
+  slave_ = open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
+}
+
+Terminal::~Terminal() {
+  if (slave_ >= 0) close(slave_);
+  if (master_ >= 0) close(master_);
+}
+
+termios Terminal::settings() const {
+  termios now{};
+  tcgetattr(slave_, &now);
+  return now;
+}
+
+bool Terminal::readUntil(std::string& seen, const std::string& text, std::chrono::seconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (seen.find(text) == std::string::npos) {
+    if (Clock::now() > deadline || !readSome(master_, seen, 50)) return false;
+  }
+  return true;
+}
+
+void Terminal::drain(std::string& seen, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (!readSome(master_, seen, 20)) return;
+  }
+}
+
+void Terminal::type(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = write(master_, text.data() + done, text.size() - done);
+    if (wrote <= 0) return;
+    done += static_cast<std::size_t>(wrote);
+  }
+}
