@@ -63,3 +63,26 @@ void Terminal::type(const std::string& text) {
     done += static_cast<std::size_t>(wrote);
   }
 }
+
+pid_t startOnTerminal(const Terminal& terminal, const std::string& folder,
+                      const std::vector<std::string>& command, bool raw) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  setsid();
+  const int tty = open(terminal.slaveName().c_str(), O_RDWR);
+  if (tty < 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0 || dup2(tty, 2) < 0 ||
+      chdir(folder.c_str()) != 0) {
+    _exit(127);
+  }
+  if (raw) {
+    termios settings{};
+    tcgetattr(0, &settings);
+    cfmakeraw(&settings);
+    tcsetattr(0, TCSANOW, &settings);
+  }
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}

@@ -1,10 +1,12 @@
 #ifndef TESTS_PSEUDO_TERMINAL_H_
 #define TESTS_PSEUDO_TERMINAL_H_
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 // A pseudo-terminal for starting a program on, as a user's terminal window would. The test holds
 // the master side; a child opens slaveName() as its controlling terminal.
@@ -35,5 +37,11 @@ class Terminal {
   int slave_ = -1;
   std::string slaveName_;
 };
+
+// Starts `command` (its path first, then its arguments) in `folder` in a session of its own,
+// with `terminal` as its controlling terminal and standard streams, and returns its process id,
+// or -1. With `raw`, the terminal is set to pass keys through unchanged and unechoed first.
+pid_t startOnTerminal(const Terminal& terminal, const std::string& folder,
+                      const std::vector<std::string>& command, bool raw = false);
 
 #endif  // TESTS_PSEUDO_TERMINAL_H_

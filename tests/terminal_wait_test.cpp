@@ -45,20 +45,10 @@ class WaitingProgram {
     before_ = terminal_.settings();
     std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
                                std::filesystem::path(folder_.path) / "holdings.txt");
-    child_ = fork();
+    child_ = startOnTerminal(terminal_, folder_.path, {HOLDING_VALUE_PROGRAM});
     if (child_ < 0) {
       failure_ = "fork failed";
       return;
-    }
-    if (child_ == 0) {
-      setsid();
-      const int tty = open(terminal_.slaveName().c_str(), O_RDWR);
-      if (tty < 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0 || dup2(tty, 2) < 0 ||
-          chdir(folder_.path.c_str()) != 0) {
-        _exit(127);
-      }
-      execl(HOLDING_VALUE_PROGRAM, HOLDING_VALUE_PROGRAM, static_cast<char*>(nullptr));
-      _exit(127);
     }
     if (!terminal_.readUntil(seen_, "Enter the filename: ", std::chrono::seconds(20))) {
       failure_ = "no file prompt: " + seen_;

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -63,28 +61,14 @@ TEST_P(WineConsoleTest, ShowsTypedNamesAndTheFilesTextsAsTheirCharacters) {
     std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "nestle.txt",
                                std::filesystem::path(folder.path) / c.fileName);
   }
-  const pid_t child = fork();
+  // The console host reads keys raw; typed before it has set the terminal so, a line end would
+  // otherwise be changed and echoed by the terminal itself.
+  const pid_t child =
+      startOnTerminal(terminal, folder.path,
+                      {"/usr/bin/env", "WINEDEBUG=-all", "TERM=xterm", "LANG=C.UTF-8",
+                       HOLDING_VALUE_WINE, HOLDING_VALUE_WINDOWS_PROGRAM},
+                      true);
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    setsid();
-    const int tty = open(terminal.slaveName().c_str(), O_RDWR);
-    if (tty < 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0 || dup2(tty, 2) < 0 ||
-        chdir(folder.path.c_str()) != 0) {
-      _exit(127);
-    }
-    // The console host reads keys raw; typed before it has set the terminal so, a line end would
-    // otherwise be changed and echoed by the terminal itself.
-    termios raw{};
-    tcgetattr(0, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(0, TCSANOW, &raw);
-    setenv("WINEDEBUG", "-all", 1);
-    setenv("TERM", "xterm", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    execl(HOLDING_VALUE_WINE, HOLDING_VALUE_WINE, HOLDING_VALUE_WINDOWS_PROGRAM,
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
   std::string screen;
   bool exited = false;
   int status = 0;
