@@ -291,19 +291,21 @@ void radixSortBits(std::vector<std::uint64_t>& values, int low, int high) {
 bool orderByPackedKeys(std::size_t n, const Text symbols[], std::vector<std::uint32_t>& order,
                        std::vector<bool>& startsGroup, bool& longSymbols) {
   std::vector<std::uint64_t> packed(n);
-  std::array<std::array<std::uint64_t, 4>, 8> present{};
+  // A byte per value and position rather than a bit: setting it is a plain store, which
+  // consecutive entries do not wait on.
+  std::array<std::array<std::uint8_t, 256>, 8> present{};
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t key = sortKeyOf(symbols[i]);
     packed[i] = key;
     for (std::size_t lane = 0; lane < 8; ++lane) {
       const unsigned byte = keyByte(key, lane);
-      present[lane][byte / 64] |= std::uint64_t{1} << (byte % 64);
+      present[lane][byte] = 1;
     }
   }
 
   // Each byte position becomes a digit of a mixed-radix number, the digit being the byte's rank
   // among the values seen there; a position where every key has the same byte takes no room.
-  longSymbols = (present[0][0] >> kLongSymbol & 1) != 0;
+  longSymbols = present[0][kLongSymbol] != 0;
   const int indexBits = static_cast<int>(std::bit_width(n - 1));
   const std::uint64_t room = std::uint64_t{1} << (64 - indexBits);
   std::array<std::array<std::uint64_t, 256>, 8> contribution{};
@@ -313,7 +315,7 @@ bool orderByPackedKeys(std::size_t n, const Text symbols[], std::vector<std::uin
   for (std::size_t lane = 0; lane < 8; ++lane) {
     std::uint64_t rank = 0;
     for (unsigned byte = 0; byte < 256; ++byte) {
-      if ((present[lane][byte / 64] >> (byte % 64) & 1) == 0) continue;
+      if (present[lane][byte] == 0) continue;
       contribution[lane][byte] = rank * weight;
       ++rank;
     }
