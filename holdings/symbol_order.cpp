@@ -15,16 +15,20 @@
 // of moves between two of its entries is the number of smaller symbols standing between them in
 // the table, which a counter over positions tells; a queue that is only ever rotated and appended
 // to is a circle with a moving front, so each entry's arrival is an insertion just before the
-// front, and the insertions are resolved from last to first against a counter of free slots.
+// front: a small group makes the insertions as they come, a large one resolves them from last to
+// first against a counter of free slots.
 //
 // Before that, the entries are put in symbol order with equal symbols in table order. Usually a
 // symbol's first seven bytes and length, with the entry's index below them, pack into one 64-bit
 // number (each byte position takes only as many values as the table's symbols show there), and
-// those numbers are sorted in place. When they do not fit, keys and indices are sorted apart.
+// a radix sort orders those numbers by their key bits. When they do not fit, keys and indices
+// are sorted apart.
 
 namespace {
 
-constexpr std::size_t kBlockSlots = 512;
+// Bit sets here count their members in blocks of this many bits.
+constexpr std::size_t kBlockBits = 512;
+constexpr std::size_t kWordsPerBlock = kBlockBits / 64;
 
 // Fenwick trees over slots 1..size, stored in tree[1..size], counting units per slot.
 void incrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
@@ -89,9 +93,8 @@ struct FreeSlots {
 };
 
 void freeAll(FreeSlots& slots, std::size_t count) {
-  constexpr std::size_t kWords = kBlockSlots / 64;
   // Whole blocks of words, so that a block's words can all be read.
-  const std::size_t words = (count + kBlockSlots - 1) / kBlockSlots * kWords;
+  const std::size_t words = (count + kBlockBits - 1) / kBlockBits * kWordsPerBlock;
   slots.words.assign(words, 0);
   slots.wordFree.assign(words, 0);
   for (std::size_t w = 0; w < (count + 63) / 64; ++w) {
@@ -100,12 +103,12 @@ void freeAll(FreeSlots& slots, std::size_t count) {
     slots.wordFree[w] = static_cast<std::uint8_t>(free);
   }
   // A power of two of blocks, so that the search below needs no bounds.
-  const std::size_t blocks = std::bit_ceil(words / kWords);
+  const std::size_t blocks = std::bit_ceil(words / kWordsPerBlock);
   slots.blockTree.assign(blocks + 1, 0);
   for (std::size_t block = 1; block <= blocks; ++block) {
     const std::size_t covered = block & (~block + 1);
-    const std::size_t first = (block - covered) * kBlockSlots;
-    const std::size_t last = std::min(block * kBlockSlots, count);
+    const std::size_t first = (block - covered) * kBlockBits;
+    const std::size_t last = std::min(block * kBlockBits, count);
     slots.blockTree[block] = static_cast<std::uint32_t>(last > first ? last - first : 0);
   }
 }
@@ -120,17 +123,17 @@ std::size_t takeFree(FreeSlots& slots, std::uint64_t rank) {
     rank -= right ? below : 0;
   }
   decrementAt(slots.blockTree, block + 1);
-  const std::uint8_t* free = slots.wordFree.data() + block * (kBlockSlots / 64);
+  const std::uint8_t* free = slots.wordFree.data() + block * (kWordsPerBlock);
   std::size_t word = 0;
   std::uint64_t through = 0;
-  for (std::size_t w = 0; w + 1 < kBlockSlots / 64; ++w) {
+  for (std::size_t w = 0; w + 1 < kWordsPerBlock; ++w) {
     through += free[w];
     const bool past = through <= rank;
     word += past ? 1 : 0;
   }
   std::uint64_t before = 0;
-  for (std::size_t w = 0; w < kBlockSlots / 64; ++w) before += w < word ? free[w] : 0;
-  word += block * (kBlockSlots / 64);
+  for (std::size_t w = 0; w < kWordsPerBlock; ++w) before += w < word ? free[w] : 0;
+  word += block * (kWordsPerBlock);
   const unsigned bit = selectBit(slots.words[word], rank - before);
   slots.words[word] &= ~(std::uint64_t{1} << bit);
   --slots.wordFree[word];
@@ -139,25 +142,23 @@ std::size_t takeFree(FreeSlots& slots, std::uint64_t rank) {
 
 // A set of table positions that counts its members below a position: a bit per position, and a
 // Fenwick tree over blocks of 512 positions, small enough to stay in the first-level cache.
-constexpr std::size_t kWordsPerBlock = 8;
-constexpr std::size_t kBlockPositions = 64 * kWordsPerBlock;
 
 struct PositionSet {
   explicit PositionSet(std::size_t positions)
-      : bits(positions / 64 + 1, 0), blockTree(positions / kBlockPositions + 2, 0) {}
+      : bits(positions / 64 + 1, 0), blockTree(positions / kBlockBits + 2, 0) {}
   std::vector<std::uint64_t> bits;
   std::vector<std::uint32_t> blockTree;
 };
 
 void insertPosition(PositionSet& set, std::size_t position) {
   set.bits[position / 64] |= std::uint64_t{1} << (position % 64);
-  incrementAt(set.blockTree, position / kBlockPositions + 1);
+  incrementAt(set.blockTree, position / kBlockBits + 1);
 }
 
 // The number of members below `position`, which may be one past the last position.
 std::uint64_t countBelow(const PositionSet& set, std::size_t position) {
   const std::size_t word = position / 64;
-  std::uint64_t count = sumTo(set.blockTree, position / kBlockPositions);
+  std::uint64_t count = sumTo(set.blockTree, position / kBlockBits);
   for (std::size_t w = word & ~(kWordsPerBlock - 1); w < word; ++w) {
     count += bitCount(set.bits[w]);
   }
@@ -203,7 +204,7 @@ void arrangeGroup(std::uint32_t* group, std::size_t groupSize, const PositionSet
   for (std::size_t k = 0; k < groupSize; ++k) {
     scratch.insertAt[k] = static_cast<std::uint32_t>(front);
     const std::size_t next = k + 1 < groupSize ? group[k + 1] : entryCount;
-    const std::uint64_t smallerToNext = next - group[k] <= 4 * kBlockPositions
+    const std::uint64_t smallerToNext = next - group[k] <= 4 * kBlockBits
                                             ? smallerBefore + countBetween(smaller, group[k], next)
                                             : countBelow(smaller, next);
     const std::uint64_t moves = smallerToNext - smallerBefore;
