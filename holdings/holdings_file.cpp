@@ -20,6 +20,18 @@ std::uint64_t matches(std::uint64_t word, std::uint64_t pattern) {
   return (diff - kOnes) & ~diff & kHighs;
 }
 
+// The eight bytes at `from` with the first of them lowest, as the matching above needs.
+std::uint64_t loadWord(const char* from) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, from, sizeof(word));
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t reversed = 0;
+    for (int i = 0; i < 8; ++i) reversed = reversed << 8 | (word >> (8 * i) & 0xFF);
+    word = reversed;
+  }
+  return word;
+}
+
 // The first byte from `from` on that is `byte` or a line end. A line end must follow, and eight
 // bytes past it must be readable. Eight bytes are looked at a time, without a call: the fields of
 // a record line are short, and a library search costs more to start than to run.
@@ -27,14 +39,9 @@ const char* findInLine(const char* from, char byte) {
   const std::uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
   constexpr std::uint64_t kNewlines = kOnes * '\n';
   for (;; from += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, from, sizeof(word));
+    const std::uint64_t word = loadWord(from);
     const std::uint64_t found = matches(word, pattern) | matches(word, kNewlines);
-    if (found != 0) {
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(found)
-                                                                 : std::countl_zero(found);
-      return from + bit / 8;
-    }
+    if (found != 0) return from + std::countr_zero(found) / 8;
   }
 }
 
