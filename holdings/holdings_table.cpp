@@ -15,15 +15,12 @@ constexpr std::size_t kLastBlockBytes = std::size_t{1} << 20;
 // much wasted.
 constexpr std::size_t kLongText = kLastBlockBytes / 4;
 
-// The length byte that says the length follows in eight bytes.
-constexpr unsigned char kLongLength = 255;
-
 // The bytes a table entry takes in its four arrays.
 constexpr std::uint64_t kColumnBytesPerEntry =
     sizeof(Text) * 2 + sizeof(std::int32_t) + sizeof(double);
 
 std::size_t headerBytes(std::size_t length) {
-  return length < kLongLength ? 1 : 1 + sizeof(std::uint64_t);
+  return length < kLongTextLength ? 1 : 1 + sizeof(std::uint64_t);
 }
 
 // Writes the length header and the bytes of `text` at `to`; returns the stored text.
@@ -32,7 +29,7 @@ Text store(char* to, std::string_view text) {
   if (header == 1) {
     to[0] = static_cast<char>(text.size());
   } else {
-    to[0] = static_cast<char>(kLongLength);
+    to[0] = static_cast<char>(kLongTextLength);
     const std::uint64_t length = text.size();
     std::memcpy(to + 1, &length, sizeof(length));
   }

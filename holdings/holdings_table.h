@@ -16,6 +16,9 @@
 // its first bytes can be taken in one load.
 inline constexpr std::size_t kTextReadAhead = 8;
 
+// The length byte that says the length follows in eight bytes.
+inline constexpr unsigned char kLongTextLength = 255;
+
 struct Text {
   const char* stored = nullptr;
 };
@@ -24,7 +27,7 @@ struct Text {
 inline std::string_view viewOf(Text text) {
   if (text.stored == nullptr) return {};
   const auto first = static_cast<unsigned char>(text.stored[0]);
-  if (first != 255) return {text.stored + 1, first};
+  if (first != kLongTextLength) return {text.stored + 1, first};
   std::uint64_t length = 0;
   std::memcpy(&length, text.stored + 1, sizeof(length));
   return {text.stored + 1 + sizeof(length), static_cast<std::size_t>(length)};
@@ -52,7 +55,8 @@ bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_vi
 // no space and is kept as the empty Text.
 inline bool keepText(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text, Text& kept) {
   // A text of 1 to 254 bytes that fits the current block: its length in one byte, then its bytes.
-  if (text.size() - 1 < 254 && !pool.blocks.empty() && pool.blockSize - pool.used > text.size()) {
+  if (text.size() - 1 < kLongTextLength - 1 && !pool.blocks.empty() &&
+      pool.blockSize - pool.used > text.size()) {
     char* const to = pool.blocks.back().get() + pool.used;
     to[0] = static_cast<char>(text.size());
     std::memcpy(to + 1, text.data(), text.size());
