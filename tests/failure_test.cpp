@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +109,35 @@ TEST_F(MemoryLimitTest, ARecordLineLongerThanTheMemoryLeftIsAMemoryError) {
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.output,
             "Enter the filename: Error: not enough memory to read long.txt\n" + std::string(kWait));
+}
+
+TEST(EndlessFileTest, LinesAfterTheLastRecordAreNotRead) {
+  // The file is a pipe whose writer goes on for ever after three records.
+  TemporaryFolder folder;
+  const std::string path = folder.path + "/endless.txt";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const int fd = open(path.c_str(), O_WRONLY);
+    const std::string head = "3\nA Ay# 1 1\nB Bee# 2 2.5\nC Sea# 3 3\n";
+    if (fd < 0 || write(fd, head.data(), head.size()) < 0) _exit(1);
+    const std::string more(1 << 16, 'x');
+    while (write(fd, more.data(), more.size()) > 0) {
+    }
+    _exit(0);
+  }
+  RunOptions options;
+  options.timeoutSeconds = 60;
+  const ProgramResult result = run(folder.path, "endless.txt\nB\n", options);
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_NE(result.output.find("Company Name:                                       Bee\n"),
+            std::string::npos)
+      << shown(result.output);
 }
 
 TEST(ReadErrorTest, AFileThatFailsToReadIsNeverTakenForItsEnd) {
