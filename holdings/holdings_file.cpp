@@ -94,7 +94,6 @@ bool makeRoom(HoldingsFile& file, std::uint64_t& memoryLeft) {
   if (file.start > 0) {
     std::memmove(file.buffer.data(), file.buffer.data() + file.start, file.end - file.start);
     file.end -= file.start;
-    file.scanned -= file.start;
     file.complete = file.complete > file.start ? file.complete - file.start : 0;
     file.start = 0;
   }
@@ -178,27 +177,13 @@ RecordFields parseRecordLine(std::string_view line) {
 }
 
 bool readLine(HoldingsFile& file, std::uint64_t& memoryLeft, std::string_view& line) {
-  for (;;) {
-    if (file.readFailed || file.outOfMemory) return false;
-    const char* bytes = file.buffer.data();
-    const void* newline = file.scanned < file.end
-                              ? std::memchr(bytes + file.scanned, '\n', file.end - file.scanned)
-                              : nullptr;
-    if (newline != nullptr) {
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes);
-      line = std::string_view(bytes + file.start, at - file.start);
-      file.start = file.scanned = at + 1;
-      return true;
-    }
-    file.scanned = file.end;
-    if (file.ended) {
-      if (file.start == file.end) return false;
-      line = std::string_view(bytes + file.start, file.end - file.start);
-      file.start = file.scanned = file.end;
-      return true;
-    }
-    fill(file, memoryLeft);
-  }
+  if (!lineAhead(file, memoryLeft)) return false;
+  const char* const bytes = file.buffer.data();
+  const auto* newline =
+      static_cast<const char*>(std::memchr(bytes + file.start, '\n', file.complete - file.start));
+  line = between(bytes + file.start, newline);
+  file.start = static_cast<std::size_t>(newline - bytes) + 1;
+  return true;
 }
 
 std::int32_t readCountLine(HoldingsFile& file, std::uint64_t& memoryLeft) {
@@ -217,7 +202,7 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
   for (std::int32_t i = 0; i < holdingCount; ++i) {
     if (!lineAhead(file, memoryLeft)) break;
     const char* const newline = scanRecord(file.buffer.data() + file.start, fields);
-    file.start = file.scanned = static_cast<std::size_t>(newline - file.buffer.data()) + 1;
+    file.start = static_cast<std::size_t>(newline - file.buffer.data()) + 1;
     Text symbol;
     Text companyName;
     if (!keepText(symbolText, memoryLeft, fields.symbol, symbol) ||
