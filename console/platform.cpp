@@ -146,19 +146,24 @@ Count writeSome(int fd, const char* from, std::size_t size) { return write(fd, f
 bool interrupted() { return errno == EINTR; }
 #endif
 
+// Reads one byte of standard input, trying again when a signal interrupts; false at its end or
+// on an error.
+bool readInputByte(char& byte) {
+  for (;;) {
+    const Count got = readSome(0, &byte, 1);
+    if (got == 1) return true;
+    if (got < 0 && interrupted()) continue;
+    return false;
+  }
+}
+
 // Reads standard input one byte per call, so that nothing is read ahead of what is used.
 class ByteInput : public std::streambuf {
  protected:
   int_type underflow() override {
-    for (;;) {
-      const Count got = readSome(0, &byte_, 1);
-      if (got == 1) {
-        setg(&byte_, &byte_, &byte_ + 1);
-        return traits_type::to_int_type(byte_);
-      }
-      if (got < 0 && interrupted()) continue;
-      return traits_type::eof();
-    }
+    if (!readInputByte(byte_)) return traits_type::eof();
+    setg(&byte_, &byte_, &byte_ + 1);
+    return traits_type::to_int_type(byte_);
   }
 
  private:
@@ -186,14 +191,8 @@ class HeldOutput : public std::streambuf {
     return traits_type::not_eof(c);
   }
 
+  // Everything goes through the buffer, so that a character cut at its end waits for the rest.
   std::streamsize xsputn(const char* text, std::streamsize size) override {
-    const auto room = static_cast<std::streamsize>(epptr() - pptr());
-    if (size <= room) {
-      traits_type::copy(pptr(), text, static_cast<std::size_t>(size));
-      pbump(static_cast<int>(size));
-      return size;
-    }
-    // Through the buffer, so that a character cut at its end waits for the rest.
     std::streamsize done = 0;
     while (done < size) {
       if (pptr() == epptr() && !writeHeld(false)) return done;
@@ -366,16 +365,6 @@ extern "C" void restoreAndStop(int signalNumber) {
   errno = savedErrno;
 }
 
-// Reads one byte from the terminal, trying again when a signal interrupts; false at its end.
-bool readTerminalByte(unsigned char& byte) {
-  for (;;) {
-    const ssize_t got = read(STDIN_FILENO, &byte, 1);
-    if (got == 1) return true;
-    if (got < 0 && errno == EINTR) continue;
-    return false;
-  }
-}
-
 // Takes the bytes that come with a key's first one: an escape sequence, or the rest of a UTF-8
 // character. They are sent together, so whatever arrives within a short while belongs to it.
 void readRestOfKey(unsigned char first) {
@@ -385,8 +374,8 @@ void readRestOfKey(unsigned char first) {
     const int polled = poll(&ready, 1, 50);
     if (polled < 0 && errno == EINTR) continue;
     if (polled <= 0) return;
-    unsigned char next = 0;
-    if (!readTerminalByte(next)) return;
+    char next = 0;
+    if (!readInputByte(next)) return;
   }
 }
 
@@ -411,8 +400,8 @@ bool readKeyFromTerminal() {
   installHandler(SIGCONT, applyWaitSettings, 0, &oldContinue);
 
   if (tcsetattr(STDIN_FILENO, TCSANOW, &waitSettings) == 0) {
-    unsigned char first = 0;
-    if (readTerminalByte(first)) readRestOfKey(first);
+    char first = 0;
+    if (readInputByte(first)) readRestOfKey(static_cast<unsigned char>(first));
   }
   // Anything still pending is dropped, so that it does not reach the shell.
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedSettings);
