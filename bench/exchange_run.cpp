@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "holdings/holdings_file.h"
+#include "bench/holdings_generator.h"
 #include "holdings/holdings_table.h"
 #include "holdings/symbols.h"
 #include "tests/exchange_sort.h"
@@ -15,15 +15,8 @@ int main(int argc, char** argv) {
     std::fputs("usage: exchange_run FILE\n", stderr);
     return 2;
   }
-  std::FILE* stream = std::fopen(argv[1], "r");
-  if (stream == nullptr) return 1;
-  HoldingsFile file;
-  file.stream = stream;
   HoldingsTable table;
-  std::int32_t holdingCount = 0;
-  const LoadResult result = loadHoldings(file, UINT64_MAX, table, holdingCount);
-  std::fclose(stream);
-  if (result != LoadResult::loaded) return 1;
+  if (!loadAndClose(std::fopen(argv[1], "r"), UINT64_MAX, table)) return 1;
   exchangeSortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
                        table.shareCounts.data(), table.sharePrices.data());
   std::ios::sync_with_stdio(false);

@@ -54,13 +54,16 @@ std::FILE* temporaryFileOf(const std::string& text) {
   return file;
 }
 
-bool loadGeneratedHoldings(const std::string& text, HoldingsTable& table) {
-  std::FILE* stream = temporaryFileOf(text);
+bool loadAndClose(std::FILE* stream, std::uint64_t memoryBudget, HoldingsTable& table) {
   if (stream == nullptr) return false;
   HoldingsFile file;
   file.stream = stream;
   std::int32_t holdingCount = 0;
-  const LoadResult result = loadHoldings(file, UINT64_MAX, table, holdingCount);
+  const LoadResult result = loadHoldings(file, memoryBudget, table, holdingCount);
   std::fclose(stream);
   return result == LoadResult::loaded;
+}
+
+bool loadGeneratedHoldings(const std::string& text, HoldingsTable& table) {
+  return loadAndClose(temporaryFileOf(text), UINT64_MAX, table);
 }

@@ -16,6 +16,10 @@ std::string generateHoldings(std::int64_t count, std::uint64_t seed);
 // start; null when no temporary file can be made.
 std::FILE* temporaryFileOf(const std::string& text);
 
+// Reads the holdings file open on `stream` into `table` as the program does, within
+// `memoryBudget` bytes, then closes the stream. Null reads as a file that cannot be had.
+bool loadAndClose(std::FILE* stream, std::uint64_t memoryBudget, HoldingsTable& table);
+
 // Reads the holdings file `text` into `table` as the program does, without a memory limit.
 // Returns false when it cannot be read.
 bool loadGeneratedHoldings(const std::string& text, HoldingsTable& table);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/holdings_generator.h"
 #include "console/report.h"
-#include "holdings/holdings_file.h"
 #include "holdings/holdings_table.h"
 #include "holdings/symbols.h"
 #include "tests/exchange_sort.h"
@@ -26,15 +26,11 @@ constexpr std::uint64_t kMemoryBudget = (std::uint64_t{1} << 18) + (std::uint64_
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  FILE* stream = fmemopen(bytes.data(), bytes.size() + (bytes.empty() ? 1 : 0), "r");
-  if (stream == nullptr) return 0;
-  HoldingsFile file;
-  file.stream = stream;
   HoldingsTable table;
-  std::int32_t holdingCount = 0;
-  const LoadResult result = loadHoldings(file, kMemoryBudget, table, holdingCount);
-  fclose(stream);
-  if (result != LoadResult::loaded) return 0;
+  if (!loadAndClose(fmemopen(bytes.data(), bytes.size() + (bytes.empty() ? 1 : 0), "r"),
+                    kMemoryBudget, table)) {
+    return 0;
+  }
 
   std::vector<Text> symbols = table.symbols;
   std::vector<Text> companyNames = table.companyNames;
