@@ -1,5 +1,6 @@
 #include "holdings/holdings_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -32,17 +33,16 @@ std::uint64_t loadWord(const char* from) {
   return word;
 }
 
-// The first byte from `from` on that is `byte` or a line end. A line end must follow, and eight
-// bytes past it must be readable. Eight bytes are looked at a time, without a call: the fields of
-// a record line are short, and a library search costs more to start than to run.
-const char* findInLine(const char* from, char byte) {
+// The first `byte` in [from, end), or `end` when there is none. Eight bytes past `end` must be
+// readable. Eight bytes are looked at a time, without a call: the fields of a record line are
+// short, and a library search costs more to start than to run.
+const char* findBefore(const char* from, const char* end, char byte) {
   const std::uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
-  constexpr std::uint64_t kNewlines = kOnes * '\n';
-  for (;; from += 8) {
-    const std::uint64_t word = loadWord(from);
-    const std::uint64_t found = matches(word, pattern) | matches(word, kNewlines);
-    if (found != 0) return from + std::countr_zero(found) / 8;
+  for (; from < end; from += 8) {
+    const std::uint64_t found = matches(loadWord(from), pattern);
+    if (found != 0) return std::min(from + std::countr_zero(found) / 8, end);
   }
+  return end;
 }
 
 std::string_view between(const char* first, const char* last) {
@@ -50,39 +50,42 @@ std::string_view between(const char* first, const char* last) {
 }
 
 // Splits the record line that starts at `line` into `fields`, as parseRecordLine does, and
-// returns where its line end is. The line must end with '\n', with eight bytes readable past it.
-const char* scanRecord(const char* line, RecordFields& fields) {
+// returns where its line end is. The line must end with '\n' before `limit`, with eight bytes
+// readable past that.
+const char* scanRecord(const char* line, const char* limit, RecordFields& fields) {
   fields = RecordFields{};
-  const char* const symbolEnd = findInLine(line, ' ');
+  // Finding the line end first lets each field's search look for one byte only.
+  const auto* const lineEnd =
+      static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(limit - line)));
+  const char* const symbolEnd = findBefore(line, lineEnd, ' ');
   fields.symbol = between(line, symbolEnd);
-  if (*symbolEnd == '\n') return symbolEnd;
+  if (symbolEnd == lineEnd) return lineEnd;
 
   // The name ends at the first '#' that closes a word after the symbol: one followed by a blank
   // or by the end of the line. A '#' inside a word, or at the end of the symbol, does not count.
   const char* const nameStart = symbolEnd + 1;
-  const char* terminator = findInLine(nameStart, '#');
-  while (*terminator == '#' && terminator[1] != ' ' && terminator[1] != '\n') {
-    terminator = findInLine(terminator + 1, '#');
+  const char* terminator = findBefore(nameStart, lineEnd, '#');
+  while (terminator != lineEnd && terminator + 1 != lineEnd && terminator[1] != ' ') {
+    terminator = findBefore(terminator + 1, lineEnd, '#');
   }
   fields.companyName = between(nameStart, terminator);
-  if (*terminator == '\n') return terminator;
-  if (terminator[1] == '\n') return terminator + 1;
+  if (terminator == lineEnd || terminator + 1 == lineEnd) return lineEnd;
 
   const char* const sharesStart = terminator + 2;
-  const char* const sharesEnd = findInLine(sharesStart, ' ');
-  fields.shareCount = parseInteger(between(sharesStart, sharesEnd));
-  if (*sharesEnd == '\n') return sharesEnd;
+  const char* const sharesEnd = findBefore(sharesStart, lineEnd, ' ');
+  fields.shareCount = parseIntegerPadded(between(sharesStart, sharesEnd));
+  if (sharesEnd == lineEnd) return lineEnd;
 
   const char* const priceStart = sharesEnd + 1;
-  const char* const priceEnd = findInLine(priceStart, ' ');
-  fields.sharePrice = parsePrice(between(priceStart, priceEnd));
-  if (*priceEnd == '\n') return priceEnd;
-  return findInLine(priceEnd, '\n');
+  const char* const priceEnd = findBefore(priceStart, lineEnd, ' ');
+  fields.sharePrice = parsePricePadded(between(priceStart, priceEnd));
+  return lineEnd;
 }
 
-// The bytes past the buffer's capacity that are always there: eight for reading a word past a
-// line end, and one for the line end put after a last line that has none.
-constexpr std::size_t kPadding = 16;
+// The bytes past the buffer's capacity that are always there: one for the line end put after a
+// last line that has none, and room for what is read past a line end: a word, or the fixed-size
+// copy of a text that ends just before it.
+constexpr std::size_t kPadding = 1 + kPaddedTextReach + 8;
 
 std::size_t capacityOf(const HoldingsFile& file) {
   return file.buffer.empty() ? 0 : file.buffer.size() - kPadding;
@@ -165,7 +168,7 @@ RecordFields parseRecordLine(std::string_view line) {
   std::string padded(line);
   padded.append(1, '\n').append(8, '\0');
   RecordFields fields;
-  scanRecord(padded.data(), fields);
+  scanRecord(padded.data(), padded.data() + padded.size(), fields);
   const auto rebased = [&](std::string_view view) {
     return view.empty()
                ? std::string_view()
@@ -199,20 +202,25 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
                         Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
                         TextPool& symbolText, TextPool& nameText, std::uint64_t& memoryLeft) {
   RecordFields fields;
-  for (std::int32_t i = 0; i < holdingCount; ++i) {
-    if (!lineAhead(file, memoryLeft)) break;
-    const char* const newline = scanRecord(file.buffer.data() + file.start, fields);
-    file.start = static_cast<std::size_t>(newline - file.buffer.data()) + 1;
-    Text symbol;
-    Text companyName;
-    if (!keepText(symbolText, memoryLeft, fields.symbol, symbol) ||
-        !keepText(nameText, memoryLeft, fields.companyName, companyName)) {
-      return ReadResult::outOfMemory;
+  for (std::int32_t i = 0; i < holdingCount && lineAhead(file, memoryLeft);) {
+    // Every whole line in the buffer is taken before more is read.
+    const char* const bytes = file.buffer.data();
+    const char* const complete = bytes + file.complete;
+    const char* line = bytes + file.start;
+    for (; i < holdingCount && line != complete; ++i) {
+      line = scanRecord(line, complete, fields) + 1;
+      Text symbol;
+      Text companyName;
+      if (!keepPaddedText(symbolText, memoryLeft, fields.symbol, symbol) ||
+          !keepPaddedText(nameText, memoryLeft, fields.companyName, companyName)) {
+        return ReadResult::outOfMemory;
+      }
+      symbols[i] = symbol;
+      companyNames[i] = companyName;
+      shareCounts[i] = fields.shareCount;
+      sharePrices[i] = fields.sharePrice;
     }
-    symbols[i] = symbol;
-    companyNames[i] = companyName;
-    shareCounts[i] = fields.shareCount;
-    sharePrices[i] = fields.sharePrice;
+    file.start = static_cast<std::size_t>(line - bytes);
   }
   if (file.readFailed) return ReadResult::readFailed;
   if (file.outOfMemory) return ReadResult::outOfMemory;

@@ -67,6 +67,25 @@ inline bool keepText(TextPool& pool, std::uint64_t& memoryLeft, std::string_view
   return keepTextElsewhere(pool, memoryLeft, text, kept);
 }
 
+// How many bytes past the end of its text keepPaddedText may read.
+inline constexpr std::size_t kPaddedTextReach = 32;
+
+// keepText, for a text followed by at least kPaddedTextReach more readable bytes, whatever they
+// are: a short text is then copied in moves of a fixed size.
+inline bool keepPaddedText(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text,
+                           Text& kept) {
+  if (text.size() - 1 < kPaddedTextReach && !pool.blocks.empty() &&
+      pool.blockSize - pool.used > kPaddedTextReach) {
+    char* const to = pool.blocks.back().get() + pool.used;
+    to[0] = static_cast<char>(text.size());
+    std::memcpy(to + 1, text.data(), kPaddedTextReach);
+    pool.used += text.size() + 1;
+    kept = Text{to};
+    return true;
+  }
+  return keepText(pool, memoryLeft, text, kept);
+}
+
 // One holding per entry index, in four parallel arrays of `holdingCount` entries each. Entry i of
 // every array belongs to the same holding. The bytes of the symbols live in `symbolText` and those
 // of the company names in `nameText`; the symbols have a pool of their own so that ordering and

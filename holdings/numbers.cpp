@@ -1,6 +1,8 @@
 #include "holdings/numbers.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -24,6 +26,39 @@ std::size_t skipSpace(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && isSpace(text[i])) ++i;
   return i;
+}
+
+constexpr std::uint64_t kZeros = 0x3030303030303030u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+constexpr std::uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The eight bytes at `from`, the first of them lowest.
+std::uint64_t loadWord(const char* from) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, from, sizeof(word));
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t reversed = 0;
+    for (int i = 0; i < 8; ++i) reversed = reversed << 8 | (word >> (8 * i) & 0xFF);
+    word = reversed;
+  }
+  return word;
+}
+
+// Reads the `length` (1 to 8) bytes at the low end of `word` as decimal digits, the first of them
+// the most significant, into `value`. False when any of them is not a digit.
+bool readDigits(std::uint64_t word, std::size_t length, std::uint64_t& value) {
+  // Moving the digits to the top leaves zero digits below them, which do not change the number.
+  // A byte below '0' borrows from the ones above it, and one above '9' carries into them: either
+  // way the lowest byte that is not a digit is seen, which is all that is needed.
+  const std::uint64_t digits = (word - kZeros) << (64 - 8 * length);
+  if (((digits | (digits + 0x7676767676767676u)) & kHighs) != 0) return false;
+  // Pairs of digits, then fours, then all eight, each step a multiplication.
+  std::uint64_t pairs = digits * 10 + (digits >> 8);
+  constexpr std::uint64_t kLowOfHalves = 0x000000FF000000FFu;
+  value = ((pairs & kLowOfHalves) * (100 + (std::uint64_t{1000000} << 32)) +
+           ((pairs >> 16) & kLowOfHalves) * (1 + (std::uint64_t{10000} << 32))) >>
+          32;
+  return true;
 }
 
 }  // namespace
@@ -165,4 +200,38 @@ double parsePrice(std::string_view text) {
     value = 0.0;
   }
   return negative ? -value : value;
+}
+
+std::int32_t parseIntegerPadded(std::string_view text) {
+  std::uint64_t value = 0;
+  if (text.size() - 1 < 8 && readDigits(loadWord(text.data()), text.size(), value)) {
+    return static_cast<std::int32_t>(value);
+  }
+  return parseInteger(text);
+}
+
+double parsePricePadded(std::string_view text) {
+  if (text.size() - 1 < 16) {
+    const std::uint64_t word = loadWord(text.data());
+    // Where the first '.' is among the first eight bytes; 8 when it is not there.
+    const std::uint64_t diff = word ^ (0x0101010101010101u * '.');
+    const std::uint64_t points = ~(((diff & ~kHighs) + ~kHighs) | diff | ~kHighs);
+    const std::size_t whole = static_cast<std::size_t>(std::countr_zero(points)) / 8;
+    std::uint64_t integer = 0;
+    std::uint64_t fraction = 0;
+    if (whole >= text.size()) {
+      if (text.size() <= 8 && readDigits(word, text.size(), integer)) {
+        return static_cast<double>(integer);
+      }
+    } else if (whole - 1 < 7 && text.size() - whole - 1 <= 8 && readDigits(word, whole, integer)) {
+      const std::size_t places = text.size() - whole - 1;
+      if (places == 0) return static_cast<double>(integer);
+      if (readDigits(loadWord(text.data() + whole + 1), places, fraction)) {
+        // Up to fifteen digits are exact in a double, and so is the power of ten: the one
+        // division rounds as a full conversion does.
+        return static_cast<double>(integer * kPowers[places] + fraction) / kPowersOfTen[places];
+      }
+    }
+  }
+  return parsePrice(text);
 }

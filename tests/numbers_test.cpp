@@ -15,6 +15,17 @@
 
 namespace {
 
+// The padded parsers may read eight bytes past the text: digits there must not change a result.
+std::int32_t parseIntegerFollowedByDigits(const std::string& text) {
+  const std::string padded = text + "99999999";
+  return parseIntegerPadded(std::string_view(padded).substr(0, text.size()));
+}
+
+double parsePriceFollowedByDigits(const std::string& text) {
+  const std::string padded = text + "99999999";
+  return parsePricePadded(std::string_view(padded).substr(0, text.size()));
+}
+
 struct IntegerCase {
   std::string text;
   std::int32_t expected;
@@ -24,20 +35,22 @@ class ParseIntegerTest : public testing::TestWithParam<IntegerCase> {};
 
 TEST_P(ParseIntegerTest, ReadsTheLongestNumericStart) {
   EXPECT_EQ(parseInteger(GetParam().text), GetParam().expected) << '"' << GetParam().text << '"';
+  EXPECT_EQ(parseIntegerFollowedByDigits(GetParam().text), GetParam().expected)
+      << '"' << GetParam().text << "\" padded";
 }
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
-INSTANTIATE_TEST_SUITE_P(Words, ParseIntegerTest,
-                         testing::Values(IntegerCase{"250", 250}, IntegerCase{"12abc", 12},
-                                         IntegerCase{"+7", 7}, IntegerCase{"-3", -3},
-                                         IntegerCase{"abc", 0}, IntegerCase{"", 0},
-                                         IntegerCase{"+", 0}, IntegerCase{"-", 0},
-                                         IntegerCase{"+-3", 0}, IntegerCase{"007", 7},
-                                         IntegerCase{"3 holdings", 3}, IntegerCase{"  \t3", 3},
-                                         IntegerCase{"\r\n\v\f9", 9}, IntegerCase{"1,000", 1},
-                                         IntegerCase{"12.9", 12}, IntegerCase{"0x1A", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Words, ParseIntegerTest,
+    testing::Values(IntegerCase{"250", 250}, IntegerCase{"12abc", 12}, IntegerCase{"+7", 7},
+                    IntegerCase{"-3", -3}, IntegerCase{"abc", 0}, IntegerCase{"", 0},
+                    IntegerCase{"+", 0}, IntegerCase{"-", 0}, IntegerCase{"+-3", 0},
+                    IntegerCase{"007", 7}, IntegerCase{"3 holdings", 3}, IntegerCase{"  \t3", 3},
+                    IntegerCase{"\r\n\v\f9", 9}, IntegerCase{"1,000", 1}, IntegerCase{"12.9", 12},
+                    IntegerCase{"0x1A", 0}, IntegerCase{"12345678", 12345678},
+                    IntegerCase{"1234567:", 1234567}, IntegerCase{"9/", 9}));
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, ParseIntegerTest,
@@ -55,10 +68,14 @@ struct PriceCase {
 class ParsePriceTest : public testing::TestWithParam<PriceCase> {};
 
 TEST_P(ParsePriceTest, ReadsTheLongestNumericStart) {
-  const double value = parsePrice(GetParam().text);
-  EXPECT_EQ(value, GetParam().expected) << '"' << GetParam().text << '"';
-  EXPECT_EQ(std::signbit(value), std::signbit(GetParam().expected))
-      << '"' << GetParam().text << '"';
+  for (const bool padded : {false, true}) {
+    const double value =
+        padded ? parsePriceFollowedByDigits(GetParam().text) : parsePrice(GetParam().text);
+    EXPECT_EQ(value, GetParam().expected)
+        << '"' << GetParam().text << (padded ? "\" padded" : "\"");
+    EXPECT_EQ(std::signbit(value), std::signbit(GetParam().expected))
+        << '"' << GetParam().text << (padded ? "\" padded" : "\"");
+  }
 }
 
 constexpr double kHuge = std::numeric_limits<double>::max();
@@ -72,7 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PriceCase{"1e", 1.0}, PriceCase{"1e+", 1.0}, PriceCase{"2E-2", 0.02},
                     PriceCase{"1.5e3x", 1500.0}, PriceCase{"12.5\tmore", 12.5},
                     PriceCase{"\t7.25", 7.25}, PriceCase{"1,5", 1.0}, PriceCase{"-0", -0.0},
-                    PriceCase{"123456789012345678901234567890", 1.2345678901234568e29}));
+                    PriceCase{"123456789012345678901234567890", 1.2345678901234568e29},
+                    PriceCase{"1234567.12345678", 1234567.12345678},
+                    PriceCase{"12345678.5", 12345678.5}, PriceCase{"99999999", 99999999.0},
+                    PriceCase{"1.2.3", 1.2}, PriceCase{"0.00", 0.0}, PriceCase{"7:5", 7.0},
+                    PriceCase{"1/5", 1.0}, PriceCase{"3.9:", 3.9}));
 
 INSTANTIATE_TEST_SUITE_P(NotNumbers, ParsePriceTest,
                          testing::Values(PriceCase{"inf", 0.0}, PriceCase{"-inf", 0.0},
@@ -184,6 +205,7 @@ TEST(ParseIntegerDifferentialTest, MatchesStrtollClampedTo32Bits) {
                                        std::numeric_limits<std::int32_t>::max());
     }
     ASSERT_EQ(parseInteger(word), expected) << '"' << word << '"';
+    ASSERT_EQ(parseIntegerFollowedByDigits(word), expected) << '"' << word << "\" padded";
   }
 }
 
@@ -194,10 +216,13 @@ TEST(ParsePriceDifferentialTest, MatchesStrtodWithInfinitiesClamped) {
     const std::string number = numberPart(word, true);
     double expected = number.empty() ? 0.0 : std::strtod(number.c_str(), nullptr);
     if (std::isinf(expected)) expected = std::copysign(kHuge, expected);
-    const double parsed = parsePrice(word);
-    // Bit for bit, so that the sign of a zero counts too.
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(parsed), std::bit_cast<std::uint64_t>(expected))
-        << '"' << word << "\" gives " << parsed << ", strtod " << expected;
+    for (const bool padded : {false, true}) {
+      const double parsed = padded ? parsePriceFollowedByDigits(word) : parsePrice(word);
+      // Bit for bit, so that the sign of a zero counts too.
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(parsed), std::bit_cast<std::uint64_t>(expected))
+          << '"' << word << "\" gives " << parsed << ", strtod " << expected
+          << (padded ? " (padded)" : "");
+    }
   }
 }
 
