@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,8 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   exchangeSortBySymbol(table.holdingCount, symbols.data(), companyNames.data(), shareCounts.data(),
                        sharePrices.data());
   for (std::size_t i = 0; i < symbols.size(); ++i) {
-    if (table.symbols[i].stored != symbols[i].stored ||
-        table.companyNames[i].stored != companyNames[i].stored) {
+    // Short texts are compared by their bytes, so the numbers must match too: prices bit for bit.
+    if (table.symbols[i].word != symbols[i].word ||
+        table.companyNames[i].word != companyNames[i].word ||
+        table.shareCounts[i] != shareCounts[i] ||
+        std::memcmp(&table.sharePrices[i], &sharePrices[i], sizeof(double)) != 0) {
       __builtin_trap();
     }
   }

@@ -34,18 +34,19 @@ Text store(char* to, std::string_view text) {
     std::memcpy(to + 1, &length, sizeof(length));
   }
   std::memcpy(to + header, text.data(), text.size());
-  return Text{to};
+  return Text{reinterpret_cast<std::uintptr_t>(to)};
 }
 
 }  // namespace
 
 bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text,
                        Text& kept) {
-  if (text.empty()) {
-    kept = Text{};
+  if (text.size() <= kInlineTextLength) {
+    kept = inlineText(text);
     return true;
   }
-  const std::size_t bytes = headerBytes(text.size()) + text.size();
+  // An even number of bytes, so that every pooled text starts at an even address.
+  const std::size_t bytes = (headerBytes(text.size()) + text.size() + 1) & ~std::size_t{1};
   try {
     if (text.size() >= kLongText) {
       if (bytes + kTextReadAhead > memoryLeft) return false;

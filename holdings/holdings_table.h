@@ -1,6 +1,7 @@
 #ifndef HOLDINGS_HOLDINGS_TABLE_H_
 #define HOLDINGS_HOLDINGS_TABLE_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,30 +9,67 @@
 #include <string_view>
 #include <vector>
 
-// A symbol or company name of the table: a pointer to its length, then its bytes, in a text pool.
-// A length below 255 takes one byte; a longer one is the byte 255 and then the length in the
-// eight bytes of a std::uint64_t. The null pointer, which new entries hold, is the empty text.
-// Eight bytes a text keep the columns small, and copying a Text never copies its bytes. Eight
-// bytes can always be read from the start of a kept text's bytes, whatever its length, so that
-// its first bytes can be taken in one load.
+// A symbol or company name of the table, in eight bytes. A text of up to seven bytes is held in
+// those eight bytes themselves; a longer one points to its length, then its bytes, in a text pool.
+// In a pooled text, a length below 255 takes one byte; a longer one is the byte 255 and then the
+// length in the eight bytes of a std::uint64_t. Eight bytes a text keep the columns small, copying
+// a Text never copies a pooled text's bytes, and most symbols are read without a visit to a pool.
+//
+// `word` is 0 for the empty text, which new entries hold. Otherwise its lowest bit tells the two
+// forms apart: pooled texts start at even addresses, and `word` is that address; for a text held
+// in place, bits 1 to 3 are its length and the other seven bytes of `word`, in the order they
+// have in memory, are its bytes followed by zeros. Eight bytes can always be read from the start
+// of a pooled text's bytes, whatever its length, so that its first bytes can be taken in one load.
+struct Text {
+  std::uint64_t word = 0;
+};
+
+inline constexpr std::size_t kInlineTextLength = 7;
 inline constexpr std::size_t kTextReadAhead = 8;
 
 // The length byte that says the length follows in eight bytes.
 inline constexpr unsigned char kLongTextLength = 255;
 
-struct Text {
-  const char* stored = nullptr;
-};
+// Where the bytes of a text held in place start within its Text: after the byte that holds the
+// low bits of `word`, which comes first on little-endian machines and last on big-endian ones.
+inline constexpr std::size_t kInlineTextStart = std::endian::native == std::endian::little ? 1 : 0;
 
-// The bytes of `text`, valid while the pool that holds them lives.
-inline std::string_view viewOf(Text text) {
-  if (text.stored == nullptr) return {};
-  const auto first = static_cast<unsigned char>(text.stored[0]);
-  if (first != kLongTextLength) return {text.stored + 1, first};
-  std::uint64_t length = 0;
-  std::memcpy(&length, text.stored + 1, sizeof(length));
-  return {text.stored + 1 + sizeof(length), static_cast<std::size_t>(length)};
+inline bool isInline(const Text& text) { return (text.word & 1) != 0; }
+
+// The length byte of a pooled text; `text` must be neither empty nor held in place.
+inline const char* storedOf(const Text& text) {
+  return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(text.word));
 }
+
+// The text of `bytes`, at most kInlineTextLength of them, held in place; empty when there are none.
+inline Text inlineText(std::string_view bytes) {
+  if (bytes.empty()) return Text{};
+  unsigned char form[8] = {};
+  form[kInlineTextStart == 1 ? 0 : 7] = static_cast<unsigned char>(bytes.size() << 1 | 1);
+  std::memcpy(form + kInlineTextStart, bytes.data(), bytes.size());
+  Text text;
+  std::memcpy(&text.word, form, sizeof(form));
+  return text;
+}
+
+// The bytes of `text`. For a text held in place they are inside `text` itself, so the view is
+// valid while that Text stays where it is; for a pooled one, while its pool lives.
+inline std::string_view viewOf(const Text& text) {
+  if (isInline(text)) {
+    return {reinterpret_cast<const char*>(&text) + kInlineTextStart,
+            static_cast<std::size_t>(text.word >> 1 & 7)};
+  }
+  if (text.word == 0) return {};
+  const char* const stored = storedOf(text);
+  const auto first = static_cast<unsigned char>(stored[0]);
+  if (first != kLongTextLength) return {stored + 1, first};
+  std::uint64_t length = 0;
+  std::memcpy(&length, stored + 1, sizeof(length));
+  return {stored + 1 + sizeof(length), static_cast<std::size_t>(length)};
+}
+
+// A view of a temporary's bytes would not outlive it.
+std::string_view viewOf(const Text&&) = delete;
 
 // Owns the bytes behind the texts of one table. Short texts share blocks that grow from 4 KiB to
 // 1 MiB; a long text gets a block of its own. Bytes kept here stay at the same address until the
@@ -51,17 +89,24 @@ bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_vi
 
 // Copies `text` into `pool` and sets `kept` to the copy. The memory this takes, when a block has
 // to be added, is taken from `memoryLeft`. Returns false, leaving `pool`, `kept` and `memoryLeft`
-// as they were, when that is more than `memoryLeft` or the memory cannot be had. Empty text takes
-// no space and is kept as the empty Text.
+// as they were, when that is more than `memoryLeft` or the memory cannot be had. A text of up to
+// seven bytes is held in `kept` itself and takes no space in the pool; empty text is the empty
+// Text.
 inline bool keepText(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text, Text& kept) {
-  // A text of 1 to 254 bytes that fits the current block: its length in one byte, then its bytes.
-  if (text.size() - 1 < kLongTextLength - 1 && !pool.blocks.empty() &&
-      pool.blockSize - pool.used > text.size()) {
+  if (text.size() <= kInlineTextLength) {
+    kept = inlineText(text);
+    return true;
+  }
+  // A text of 8 to 254 bytes that fits the current block: its length in one byte, then its bytes,
+  // then a byte of padding when that keeps the next text at an even address.
+  const std::size_t bytes = (text.size() + 2) & ~std::size_t{1};
+  if (text.size() < kLongTextLength && !pool.blocks.empty() &&
+      pool.blockSize - pool.used >= bytes) {
     char* const to = pool.blocks.back().get() + pool.used;
     to[0] = static_cast<char>(text.size());
     std::memcpy(to + 1, text.data(), text.size());
-    pool.used += text.size() + 1;
-    kept = Text{to};
+    pool.used += bytes;
+    kept = Text{reinterpret_cast<std::uintptr_t>(to)};
     return true;
   }
   return keepTextElsewhere(pool, memoryLeft, text, kept);
@@ -74,13 +119,24 @@ inline constexpr std::size_t kPaddedTextReach = 32;
 // are: a short text is then copied in moves of a fixed size.
 inline bool keepPaddedText(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text,
                            Text& kept) {
-  if (text.size() - 1 < kPaddedTextReach && !pool.blocks.empty() &&
-      pool.blockSize - pool.used > kPaddedTextReach) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (text.size() - 1 < kInlineTextLength) {
+      // The bytes, their length and the mark of a text held in place, in one word.
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data(), sizeof(word));
+      const std::uint64_t mask = ~std::uint64_t{0} >> (8 * (8 - text.size()));
+      kept = Text{(word & mask) << 8 | text.size() << 1 | 1};
+      return true;
+    }
+  }
+  const std::size_t bytes = (text.size() + 2) & ~std::size_t{1};
+  if (text.size() - 1 - kInlineTextLength < kPaddedTextReach - kInlineTextLength &&
+      !pool.blocks.empty() && pool.blockSize - pool.used > kPaddedTextReach) {
     char* const to = pool.blocks.back().get() + pool.used;
     to[0] = static_cast<char>(text.size());
     std::memcpy(to + 1, text.data(), kPaddedTextReach);
-    pool.used += text.size() + 1;
-    kept = Text{to};
+    pool.used += bytes;
+    kept = Text{reinterpret_cast<std::uintptr_t>(to)};
     return true;
   }
   return keepText(pool, memoryLeft, text, kept);

@@ -1,6 +1,7 @@
 #include "holdings/symbols.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +58,7 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
     const std::int32_t last = std::min(holdingCount, 3 * lastRow);
     unsigned touched = 0;
     for (std::int32_t i = first; i < last; ++i) {
-      if (symbols[i].stored != nullptr) touched += static_cast<unsigned char>(*symbols[i].stored);
+      touched += static_cast<unsigned>(viewOf(symbols[i]).size());
     }
     batch.reserve(touched);
     for (std::int32_t row = firstRow; row < lastRow; ++row) {
@@ -87,8 +88,35 @@ std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t 
   }
   // A line longer than every symbol equals none of them, however much longer it is.
   const std::string wanted = readConsoleLine(input, output, longest + 1);
+  if (wanted.size() <= kInlineTextLength) {
+    // A short symbol is held in its Text, so one comparison of eight bytes tells equal ones, and
+    // the search reads nothing but the column.
+    const Text target = inlineText(wanted);
+    for (std::int32_t i = 0; i < holdingCount; ++i) {
+      if (symbols[i].word == target.word) return i;
+    }
+    return -1;
+  }
+  // The first eight stored bytes of a pooled symbol (its length, then its first bytes) are
+  // compared with those the wanted one would have in a single step, which keeps the loop free of
+  // branches that go either way, so that many symbols are read from memory at once. Only when they
+  // agree is the rest compared.
+  unsigned char headBytes[8] = {};
+  if (wanted.size() < kLongTextLength) {
+    headBytes[0] = static_cast<unsigned char>(wanted.size());
+    std::memcpy(headBytes + 1, wanted.data(), 7);
+  } else {
+    headBytes[0] = kLongTextLength;
+    const std::uint64_t length = wanted.size();
+    std::memcpy(headBytes + 1, &length, 7);
+  }
+  std::uint64_t head = 0;
+  std::memcpy(&head, headBytes, sizeof(head));
   for (std::int32_t i = 0; i < holdingCount; ++i) {
-    if (viewOf(symbols[i]) == wanted) return i;
+    if (isInline(symbols[i]) || symbols[i].word == 0) continue;
+    std::uint64_t first = 0;
+    std::memcpy(&first, storedOf(symbols[i]), sizeof(first));
+    if (first == head && viewOf(symbols[i]) == wanted) return i;
   }
   return -1;
 }

@@ -77,38 +77,61 @@ TEST(KeepTextTest, CopiesStayIntactAsThePoolGrows) {
   for (std::size_t i = 0; i < originals.size(); ++i) ASSERT_EQ(viewOf(kept[i]), originals[i]);
   EXPECT_EQ(viewOf(keptBig), big);
   EXPECT_NE(viewOf(keptBig).data(), big.data());
-  Text empty{"not empty"};
+  Text empty = inlineText("x");
   ASSERT_TRUE(keepText(pool, memoryLeft, "", empty));
-  EXPECT_EQ(empty.stored, nullptr);
+  EXPECT_EQ(empty.word, 0u);
+  EXPECT_EQ(viewOf(empty), "");
+}
+
+// Up to seven bytes live in the Text itself, any bytes at all, and take nothing from the budget;
+// from eight on they go to the pool. Equal short texts are equal Texts.
+TEST(KeepTextTest, HoldsTextsOfUpToSevenBytesInPlace) {
+  using namespace std::string_literals;
+  TextPool pool;
+  std::uint64_t memoryLeft = 100000;
+  for (const std::string& value :
+       {"A"s, "ACME"s, "SEVEN77"s, "\0"s, "A\0B"s, "\xFF\xFE\x80"s, "\0\0\0\0\0\0\0"s}) {
+    Text kept;
+    ASSERT_TRUE(keepText(pool, memoryLeft, value, kept));
+    EXPECT_EQ(viewOf(kept), value);
+    EXPECT_EQ(kept.word, inlineText(value).word);
+    EXPECT_TRUE(pool.blocks.empty());
+    EXPECT_EQ(memoryLeft, 100000u);
+  }
+  Text eight;
+  ASSERT_TRUE(keepText(pool, memoryLeft, "EIGHT888", eight));
+  EXPECT_EQ(viewOf(eight), "EIGHT888");
+  EXPECT_EQ(pool.blocks.size(), 1u);
+  EXPECT_LT(memoryLeft, 100000u);
 }
 
 TEST(KeepTextTest, TakesItsBlocksFromTheBudgetAndRefusesWhatDoesNotFit) {
   TextPool pool;
   std::uint64_t memoryLeft = 10000;
   Text first;
-  ASSERT_TRUE(keepText(pool, memoryLeft, "ACME", first));
-  EXPECT_LT(memoryLeft, 10000u - 4);
+  ASSERT_TRUE(keepText(pool, memoryLeft, "ACME Holdings", first));
+  EXPECT_LT(memoryLeft, 10000u - 13);
   const std::uint64_t left = memoryLeft;
-  Text refused{"unchanged"};
+  Text refused = inlineText("same");
   EXPECT_FALSE(keepText(pool, memoryLeft, std::string(300000, 'x'), refused));
   EXPECT_EQ(memoryLeft, left);
-  EXPECT_STREQ(refused.stored, "unchanged");
-  EXPECT_EQ(viewOf(first), "ACME");
+  EXPECT_EQ(viewOf(refused), "same");
+  EXPECT_EQ(viewOf(first), "ACME Holdings");
 }
 
 TEST(KeepTextTest, APoolMovedFromStartsAfresh) {
   TextPool pool;
   std::uint64_t memoryLeft = UINT64_MAX;
   Text a;
-  ASSERT_TRUE(keepText(pool, memoryLeft, "first", a));
+  ASSERT_TRUE(keepText(pool, memoryLeft, "first text", a));
   TextPool moved = std::move(pool);
   Text b;
-  ASSERT_TRUE(keepText(pool, memoryLeft, "second", b));
+  ASSERT_TRUE(keepText(pool, memoryLeft, "second text", b));
   Text c;
-  ASSERT_TRUE(keepText(moved, memoryLeft, "third", c));
-  EXPECT_EQ(viewOf(a), "first");
-  EXPECT_EQ(viewOf(b), "second");
-  EXPECT_EQ(viewOf(c), "third");
+  ASSERT_TRUE(keepText(moved, memoryLeft, "third text", c));
+  EXPECT_EQ(viewOf(a), "first text");
+  EXPECT_EQ(viewOf(b), "second text");
+  EXPECT_EQ(viewOf(c), "third text");
 }
 
 }  // namespace

@@ -141,6 +141,26 @@ INSTANTIATE_TEST_SUITE_P(TypedLines, FindSymbolTest,
                                          SearchCase{"", 0}, SearchCase{"ACME\r\n", -1},
                                          SearchCase{"AC\n", -1}));
 
+// Symbols alike in their first bytes, or in their length, must still be told apart by all of
+// their bytes.
+TEST(FindSymbolTest, TellsApartSymbolsThatShareTheirFirstBytesOrLength) {
+  const std::string longA = std::string(300, 'L') + "A";
+  const std::string longB = std::string(300, 'L') + "B";
+  TextPool text;
+  const std::vector<Text> symbols =
+      keepTexts(text, {"ABCDEFGX", "ABCDEFGH", "ABCDEFG", "ABCDEFGHI", longA, longB, "ABCDEFGH"});
+  const std::vector<SearchCase> cases = {
+      {"ABCDEFGH", 1}, {"ABCDEFGX", 0},  {"ABCDEFG", 2}, {"ABCDEFGHI", 3},           {longB, 5},
+      {longA, 4},      {"ABCDEFGY", -1}, {"ABCDEF", -1}, {std::string(300, 'L'), -1}};
+  for (const SearchCase& search : cases) {
+    std::istringstream input(search.typed + "\n");
+    std::ostringstream output;
+    EXPECT_EQ(findSymbol(input, output, static_cast<std::int32_t>(symbols.size()), symbols.data()),
+              search.expected)
+        << search.typed.substr(0, 12);
+  }
+}
+
 TEST(FindSymbolTest, AnEmptyTableStillPromptsAndReadsALine) {
   std::istringstream input("ACME\nnext\n");
   std::ostringstream output;

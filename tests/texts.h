@@ -19,10 +19,10 @@ inline std::vector<Text> keepTexts(TextPool& pool, const std::vector<std::string
   return texts;
 }
 
-// The bytes of each of `texts`, in order.
+// The bytes of each of `texts`, in order, valid while `texts` stays as it is.
 inline std::vector<std::string_view> viewsOf(const std::vector<Text>& texts) {
   std::vector<std::string_view> views;
-  for (const Text text : texts) views.push_back(viewOf(text));
+  for (const Text& text : texts) views.push_back(viewOf(text));
   return views;
 }
 
