@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "holdings/key_sort.h"
+
 // How the exchange sort places equal symbols. Follow the table in its original order, keeping a
 // queue of entries for each symbol: an entry joins the back of its own symbol's queue, and moves
 // the front of every larger symbol's queue to that queue's back. Each queue, read from the front,
@@ -190,30 +192,20 @@ struct GroupScratch {
   std::vector<std::uint32_t> circle;
 };
 
+// The place in a circle of `size` entries that its front moves to when the entry at `front` arrives
+// and then `moves` smaller entries pass; the same as (front + 1 + moves) % size, without a
+// division in the usual case.
+std::uint64_t advanceFront(std::uint64_t front, std::uint64_t moves, std::uint64_t size) {
+  front += 1 + moves;
+  if (front >= size) front = moves < size ? front - size : front % size;
+  return front;
+}
+
 // Rewrites `group`, the table positions of one symbol's entries in ascending order, into the order
-// the exchange sort leaves them in. `smaller` counts, by position, the entries whose symbols are
-// smaller; `entryCount` is the size of the table.
-void arrangeGroup(std::uint32_t* group, std::size_t groupSize, const PositionSet& smaller,
-                  std::size_t entryCount, GroupScratch& scratch) {
-  const std::uint64_t smallerFirst = countBelow(smaller, group[0]);
-  if (countBelow(smaller, entryCount) == smallerFirst) return;  // never rotated: table order
-
-  scratch.insertAt.resize(groupSize);
-  std::uint64_t front = 0;
-  std::uint64_t smallerBefore = smallerFirst;
-  for (std::size_t k = 0; k < groupSize; ++k) {
-    scratch.insertAt[k] = static_cast<std::uint32_t>(front);
-    const std::size_t next = k + 1 < groupSize ? group[k + 1] : entryCount;
-    const std::uint64_t smallerToNext = next - group[k] <= 4 * kBlockBits
-                                            ? smallerBefore + countBetween(smaller, group[k], next)
-                                            : countBelow(smaller, next);
-    const std::uint64_t moves = smallerToNext - smallerBefore;
-    smallerBefore = smallerToNext;
-    // The same as (front + 1 + moves) % (k + 1), without a division in the usual case.
-    front += 1 + moves;
-    if (front > k) front = moves <= k ? front - (k + 1) : front % (k + 1);
-  }
-
+// the exchange sort leaves them in, given where each one arrives in the circle
+// (scratch.insertAt) and where the circle's front ends.
+void placeGroup(std::uint32_t* group, std::size_t groupSize, std::uint64_t front,
+                GroupScratch& scratch) {
   scratch.circle.resize(groupSize);
   if (groupSize <= kSmallGroup) {
     // Few enough to insert each arrival where it goes, moving the ones behind it.
@@ -233,6 +225,28 @@ void arrangeGroup(std::uint32_t* group, std::size_t groupSize, const PositionSet
   std::copy(scratch.circle.begin() + split, scratch.circle.end(), group);
   std::copy(scratch.circle.begin(), scratch.circle.begin() + split,
             group + (groupSize - static_cast<std::size_t>(front)));
+}
+
+// placeGroup, for a group whose moves are counted in `smaller`, which holds, by position, the
+// entries whose symbols are smaller; `entryCount` is the size of the table.
+void arrangeGroup(std::uint32_t* group, std::size_t groupSize, const PositionSet& smaller,
+                  std::size_t entryCount, GroupScratch& scratch) {
+  const std::uint64_t smallerFirst = countBelow(smaller, group[0]);
+  if (countBelow(smaller, entryCount) == smallerFirst) return;  // never rotated: table order
+
+  scratch.insertAt.resize(groupSize);
+  std::uint64_t front = 0;
+  std::uint64_t smallerBefore = smallerFirst;
+  for (std::size_t k = 0; k < groupSize; ++k) {
+    scratch.insertAt[k] = static_cast<std::uint32_t>(front);
+    const std::size_t next = k + 1 < groupSize ? group[k + 1] : entryCount;
+    const std::uint64_t smallerToNext = next - group[k] <= 4 * kBlockBits
+                                            ? smallerBefore + countBetween(smaller, group[k], next)
+                                            : countBelow(smaller, next);
+    front = advanceFront(front, smallerToNext - smallerBefore, k + 1);
+    smallerBefore = smallerToNext;
+  }
+  placeGroup(group, groupSize, front, scratch);
 }
 
 // A symbol's sort key: its first seven bytes, zero-padded, as a big-endian number, then its
@@ -294,12 +308,12 @@ void radixSortBits(std::vector<std::uint64_t>& values, int low, int high) {
   }
 }
 
-// Puts the entries in symbol order, equal symbols in table order, into `order`, and marks in
-// `startsGroup` the first place of each run of equal keys, through numbers that pack each entry's
-// key and index. Returns false, leaving both untouched, when the keys do not pack that way.
-bool orderByPackedKeys(std::size_t n, const Text symbols[], std::vector<std::uint32_t>& order,
-                       std::vector<bool>& startsGroup, bool& longSymbols) {
-  std::vector<std::uint64_t> packed(n);
+// Packs each entry's key and index into one number: the key as a mixed-radix number of
+// `keyBits` bits, shifted left by `indexBits`, with the index below. Returns false when the keys
+// do not fit that way. Tells whether any symbol is eight bytes or longer, whose keys can tie.
+bool packKeys(std::size_t n, const Text symbols[], std::vector<std::uint64_t>& packed,
+              int& indexBits, int& keyBits, bool& longSymbols) {
+  packed.resize(n);
   // A byte per value and position rather than a bit: setting it is a plain store, which
   // consecutive entries do not wait on.
   std::array<std::array<std::uint8_t, 256>, 8> present{};
@@ -315,7 +329,7 @@ bool orderByPackedKeys(std::size_t n, const Text symbols[], std::vector<std::uin
   // Each byte position becomes a digit of a mixed-radix number, the digit being the byte's rank
   // among the values seen there; a position where every key has the same byte takes no room.
   longSymbols = present[0][kLongSymbol] != 0;
-  const int indexBits = static_cast<int>(std::bit_width(n - 1));
+  indexBits = static_cast<int>(std::bit_width(n - 1));
   const std::uint64_t room = std::uint64_t{1} << (64 - indexBits);
   std::array<std::array<std::uint64_t, 256>, 8> contribution{};
   std::array<std::size_t, 8> lanes{};
@@ -341,8 +355,63 @@ bool orderByPackedKeys(std::size_t n, const Text symbols[], std::vector<std::uin
     }
     packed[i] = key << indexBits | i;
   }
+  keyBits = static_cast<int>(std::bit_width(weight - 1));
+  return true;
+}
+
+// Arranges each group of equal symbols from the counts that sortKeysCountingSmaller left in
+// `sorted`, and puts the result in `order`.
+void arrangeCountedGroups(const std::vector<std::uint64_t>& sorted, int indexBits,
+                          const std::vector<bool>& startsGroup, std::vector<std::uint32_t>& order) {
+  const std::size_t n = sorted.size();
+  const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
+  order.resize(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(sorted[i] & indexMask);
+  GroupScratch scratch;
+  for (std::size_t groupStart = 0; groupStart < n;) {
+    std::size_t groupEnd = groupStart + 1;
+    while (groupEnd < n && !startsGroup[groupEnd]) ++groupEnd;
+    const std::size_t groupSize = groupEnd - groupStart;
+    // Exactly `groupStart` entries have smaller symbols: when all stand before the group's first
+    // entry, the group is never rotated and keeps table order.
+    if (groupSize > 1 && smallerCountOf(sorted[groupStart], indexBits) != groupStart) {
+      scratch.insertAt.resize(groupSize);
+      std::uint64_t front = 0;
+      for (std::size_t k = 0; k < groupSize; ++k) {
+        scratch.insertAt[k] = static_cast<std::uint32_t>(front);
+        const std::uint64_t smallerToNext =
+            k + 1 < groupSize ? smallerCountOf(sorted[groupStart + k + 1], indexBits) : groupStart;
+        front = advanceFront(
+            front, smallerToNext - smallerCountOf(sorted[groupStart + k], indexBits), k + 1);
+      }
+      placeGroup(&order[groupStart], groupSize, front, scratch);
+    }
+    groupStart = groupEnd;
+  }
+}
+
+// Puts the entries in symbol order, equal symbols in table order, into `order`, through numbers
+// that pack each entry's key and index. Usually the equal symbols are arranged on the way too,
+// which `arranged` then says; otherwise `startsGroup` marks the first place of each run of equal
+// keys. Returns false, leaving all three untouched, when the keys do not pack.
+bool orderByPackedKeys(std::size_t n, const Text symbols[], std::vector<std::uint32_t>& order,
+                       std::vector<bool>& startsGroup, bool& longSymbols, bool& arranged) {
+  std::vector<std::uint64_t> packed;
+  int indexBits = 0;
+  int keyBits = 0;
+  if (!packKeys(n, symbols, packed, indexBits, keyBits, longSymbols)) return false;
+  // Equal keys are equal symbols unless symbols are long.
+  if (!longSymbols) {
+    std::vector<std::uint64_t> buffer(n);
+    if (sortKeysCountingSmaller(packed.data(), buffer.data(), n, indexBits, keyBits, startsGroup)) {
+      buffer = {};
+      arrangeCountedGroups(packed, indexBits, startsGroup, order);
+      arranged = true;
+      return true;
+    }
+  }
   // The indices are in ascending order already, and the sort keeps ties in order.
-  radixSortBits(packed, indexBits, indexBits + static_cast<int>(std::bit_width(weight - 1)));
+  radixSortBits(packed, indexBits, indexBits + keyBits);
 
   order.resize(n);
   startsGroup.assign(n, false);
@@ -427,9 +496,11 @@ std::vector<std::uint32_t> exchangeSortOrder(std::size_t n, const Text symbols[]
   }
   std::vector<bool> startsGroup;
   bool longSymbols = false;
-  if (!orderByPackedKeys(n, symbols, order, startsGroup, longSymbols)) {
+  bool arranged = false;
+  if (!orderByPackedKeys(n, symbols, order, startsGroup, longSymbols, arranged)) {
     orderByKeys(n, symbols, order, startsGroup, longSymbols);
   }
+  if (arranged) return order;
   if (longSymbols) splitLongSymbolRuns(n, symbols, order, startsGroup);
 
   // Groups are visited in ascending symbol order, so when a group is arranged, `smaller` holds

@@ -1,0 +1,211 @@
+#include "holdings/key_sort.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+// How the counts are made. A most significant digit first radix sort splits the entries by the
+// top digit of their keys, then each part by the next digit, and so on, keeping table order
+// within each part. An entry's count is the sum, over the digits, of the entries before it in its
+// part whose digit is smaller: every entry with a smaller key and an earlier place is counted
+// once, at the digit where the two keys first differ. A digit that has been used is implied by
+// the part an entry is in, so its bits can go, which makes room in the word for the count.
+
+namespace {
+
+// Parts this small are finished by comparing their entries pairwise.
+constexpr std::size_t kSmallPart = 64;
+
+// The widest top digit; the digits after it take at most 8 bits.
+constexpr int kWidestTopDigit = 12;
+constexpr int kDigitBits = 8;
+
+// For each nibble value v, a 1 in every lane above v.
+struct LanesAbove {
+  std::array<std::array<std::uint16_t, 16>, 16> lanes{};
+  constexpr LanesAbove() {
+    for (unsigned v = 0; v < 16; ++v) {
+      for (unsigned w = 0; w < 16; ++w) lanes[v][w] = w > v ? 1 : 0;
+    }
+  }
+};
+constexpr LanesAbove kLanesAbove;
+
+// Counts digits of up to 4 × Layers bits as they are seen, and tells how many of those seen
+// before were smaller than each one: a tree of nodes of 16 counters, a layer of nodes for each
+// nibble of the digit, the most significant first. Counter w of a node counts the digits seen
+// that lead to that node and whose next nibble is below w. Updating all 16 counters of a node is
+// the same work whatever the nibble, which keeps the loop free of branches. The counters are
+// 16 bits wide, for fewer bytes to update, and are emptied into wider ones often enough.
+template <int Layers>
+struct SmallerDigits {
+  // Layer k holds 16^k nodes, after those of the layers above it.
+  static constexpr std::size_t kNodes = Layers == 2 ? 1 + 16 : 1 + 16 + 256;
+  static constexpr std::size_t kMostBetweenFlushes = 0xFFFF;
+  std::array<std::array<std::uint16_t, 16>, kNodes> recent{};
+  std::array<std::array<std::uint32_t, 16>, kNodes> earlier{};
+
+  std::uint32_t see(unsigned digit) {
+    std::uint32_t smaller = 0;
+    std::size_t layerStart = 0;
+    for (int k = 0; k < Layers; ++k) {
+      const std::size_t node = layerStart + (digit >> (4 * (Layers - k)));
+      const unsigned nibble = (digit >> (4 * (Layers - 1 - k))) & 15;
+      smaller += earlier[node][nibble] + recent[node][nibble];
+      for (unsigned w = 0; w < 16; ++w) {
+        recent[node][w] =
+            static_cast<std::uint16_t>(recent[node][w] + kLanesAbove.lanes[nibble][w]);
+      }
+      layerStart = layerStart * 16 + 1;
+    }
+    return smaller;
+  }
+
+  // To be called at least every kMostBetweenFlushes digits.
+  void flush() {
+    for (std::size_t node = 0; node < kNodes; ++node) {
+      for (unsigned w = 0; w < 16; ++w) earlier[node][w] += std::exchange(recent[node][w], 0);
+    }
+  }
+};
+
+struct Sort {
+  std::uint64_t* words;
+  int indexBits;
+  int countShift;
+  int topDigitBits;
+  std::vector<bool>* startsGroup;
+};
+
+void sortPart(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
+              std::size_t size, int bitsLeft, bool top);
+
+// A part of few entries, whose keys differ only in their lowest `bitsLeft` bits (at most 25):
+// compares every entry with every other in fixed loops without branches, which the compiler can
+// do several at a time. Each key is made unique by the entry's place below it, so that an
+// entry's place in the order is the number of smaller ones.
+void sortSmallPart(const Sort& sort, const std::uint64_t* from, std::size_t at, std::size_t size,
+                   int bitsLeft, bool top) {
+  constexpr int kPlaceBits = 6;
+  const std::uint64_t keyMask = (std::uint64_t{1} << bitsLeft) - 1;
+  const std::uint64_t indexMask = (std::uint64_t{1} << sort.indexBits) - 1;
+  // Padding with the largest key leaves every count as it is.
+  const std::size_t padded = (size + 7) & ~std::size_t{7};
+  std::array<std::int32_t, kSmallPart> keys;
+  std::array<std::int32_t, kSmallPart> places;
+  for (std::size_t i = 0; i < padded; ++i) {
+    keys[i] =
+        i < size
+            ? static_cast<std::int32_t>((from[i] >> sort.indexBits & keyMask) << kPlaceBits | i)
+            : INT32_MAX;
+    places[i] = static_cast<std::int32_t>(i);
+  }
+  std::array<std::uint64_t, kSmallPart> words;
+  std::array<std::int32_t, kSmallPart> sortedKeys;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::int32_t key = keys[i];
+    const std::int32_t keyAlone = key >> kPlaceBits << kPlaceBits;
+    const auto place = static_cast<std::int32_t>(i);
+    std::int32_t before = 0;
+    std::int32_t smallerBefore = 0;
+    for (std::size_t j = 0; j < padded; ++j) {
+      before += keys[j] < key ? 1 : 0;
+      smallerBefore += (keys[j] < keyAlone) & (places[j] < place) ? 1 : 0;
+    }
+    // Until a digit has been used, key bits may reach into the count's place.
+    const std::uint64_t counted = top ? 0 : from[i] >> sort.countShift;
+    words[static_cast<std::size_t>(before)] =
+        (from[i] & indexMask) | (counted + static_cast<std::uint64_t>(smallerBefore))
+                                    << sort.countShift;
+    sortedKeys[static_cast<std::size_t>(before)] = keyAlone;
+  }
+  std::uint64_t* const to = sort.words + at;
+  for (std::size_t j = 0; j < size; ++j) {
+    to[j] = words[j];
+    (*sort.startsGroup)[at + j] = j == 0 || sortedKeys[j] != sortedKeys[j - 1];
+  }
+}
+
+template <int Layers>
+void sortByDigit(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
+                 std::size_t size, int bitsLeft, bool top) {
+  constexpr std::size_t kDigits = std::size_t{1} << (4 * Layers);
+  const int digitBits = top ? sort.topDigitBits : std::min(kDigitBits, bitsLeft);
+  const int shift = sort.indexBits + bitsLeft - digitBits;
+  const unsigned digitMask = (1u << digitBits) - 1;
+  std::array<std::uint32_t, kDigits> counts{};
+  for (std::size_t i = 0; i < size; ++i) ++counts[(from[i] >> shift) & digitMask];
+  std::array<std::uint32_t, kDigits> next;
+  std::uint32_t total = 0;
+  for (std::size_t d = 0; d < kDigits; ++d) {
+    next[d] = total;
+    total += counts[d];
+  }
+
+  // The word loses the digit and keeps the lower key bits, the index and the count so far.
+  const std::uint64_t keep =
+      ((std::uint64_t{1} << shift) - 1) | (top ? 0 : ~std::uint64_t{0} << sort.countShift);
+  SmallerDigits<Layers> smaller;
+  for (std::size_t first = 0; first < size; first += smaller.kMostBetweenFlushes) {
+    const std::size_t last = std::min(size, first + smaller.kMostBetweenFlushes);
+    for (std::size_t i = first; i < last; ++i) {
+      const std::uint64_t word = from[i];
+      const unsigned digit = static_cast<unsigned>(word >> shift) & digitMask;
+      const std::uint64_t counted = smaller.see(digit);
+      other[next[digit]++] = (word & keep) + (counted << sort.countShift);
+    }
+    if (last < size) smaller.flush();
+  }
+
+  std::size_t start = 0;
+  for (std::size_t d = 0; d < kDigits; ++d) {
+    if (counts[d] == 0) continue;
+    sortPart(sort, other + start, from + start, at + start, counts[d], bitsLeft - digitBits, false);
+    start += counts[d];
+  }
+}
+
+// Sorts the part of `size` entries at `from` into sort.words + at, through `other`, which has the
+// same room; the entries' keys agree except in their lowest `bitsLeft` bits.
+void sortPart(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
+              std::size_t size, int bitsLeft, bool top) {
+  if (!top && bitsLeft > 0) {
+    // Bits that all the part's keys share need no pass: a large group of equal symbols, alone in
+    // its part, is then done at once.
+    const std::uint64_t keyMask = ((std::uint64_t{1} << bitsLeft) - 1) << sort.indexBits;
+    std::uint64_t differing = 0;
+    for (std::size_t i = 1; i < size; ++i) differing |= (from[i] ^ from[0]) & keyMask;
+    bitsLeft = static_cast<int>(std::bit_width(differing >> sort.indexBits));
+  }
+  if (bitsLeft == 0 || size == 1) {
+    if (from != sort.words + at) std::memcpy(sort.words + at, from, size * sizeof(*from));
+    (*sort.startsGroup)[at] = true;
+    return;
+  }
+  if (size <= kSmallPart && bitsLeft <= 25) {
+    sortSmallPart(sort, from, at, size, bitsLeft, top);
+    return;
+  }
+  if (top && sort.topDigitBits > kDigitBits) {
+    sortByDigit<3>(sort, from, other, at, size, bitsLeft, top);
+  } else {
+    sortByDigit<2>(sort, from, other, at, size, bitsLeft, top);
+  }
+}
+
+}  // namespace
+
+bool sortKeysCountingSmaller(std::uint64_t words[], std::uint64_t buffer[], std::size_t count,
+                             int indexBits, int keyBits, std::vector<bool>& startsGroup) {
+  // Once the top digit is used, the key bits left, the index and the count must share 64 bits.
+  const int topDigitBits =
+      keyBits <= kDigitBits ? keyBits : std::max(kDigitBits, keyBits - (64 - 2 * indexBits));
+  if (topDigitBits > kWidestTopDigit) return false;
+  startsGroup.assign(count, false);
+  const Sort sort{words, indexBits, 64 - indexBits, topDigitBits, &startsGroup};
+  sortPart(sort, words, buffer, 0, count, keyBits, true);
+  return true;
+}
