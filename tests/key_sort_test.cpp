@@ -1,0 +1,98 @@
+// The sort that counts smaller predecessors, against a plain stable sort and plain counting.
+
+#include "holdings/key_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <numeric>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct KeySortCase {
+  std::size_t count;
+  int keyBits;
+  // How many different keys the table draws from; 0 for any key of `keyBits` bits.
+  std::uint64_t distinct;
+};
+
+std::string describe(const KeySortCase& c) {
+  return std::to_string(c.count) + " keys of " + std::to_string(c.keyBits) + " bits, " +
+         std::to_string(c.distinct) + " distinct";
+}
+
+void PrintTo(const KeySortCase& c, std::ostream* os) { *os << describe(c); }
+
+class KeySortTest : public testing::TestWithParam<KeySortCase> {};
+
+TEST_P(KeySortTest, SortsStablyAndCountsTheSmallerKeysBeforeEach) {
+  const KeySortCase& c = GetParam();
+  std::mt19937_64 random(c.count * 131 + static_cast<std::uint64_t>(c.keyBits));
+  const std::uint64_t keyMask = c.keyBits == 0 ? 0 : ~std::uint64_t{0} >> (64 - c.keyBits);
+  std::vector<std::uint64_t> choices;
+  for (std::uint64_t i = 0; i < c.distinct; ++i) choices.push_back(random() & keyMask);
+  std::vector<std::uint64_t> keys(c.count);
+  for (std::uint64_t& key : keys) {
+    key = choices.empty() ? random() & keyMask : choices[random() % choices.size()];
+  }
+
+  const int indexBits = static_cast<int>(std::bit_width(c.count - 1));
+  std::vector<std::uint64_t> words(c.count);
+  for (std::size_t i = 0; i < c.count; ++i) words[i] = keys[i] << indexBits | i;
+  std::vector<std::uint64_t> buffer(c.count);
+  std::vector<bool> startsGroup;
+  const bool sorted = sortKeysCountingSmaller(words.data(), buffer.data(), c.count, indexBits,
+                                              c.keyBits, startsGroup);
+  // The count needs room beside the index and the key bits left after a top digit of 12 bits.
+  ASSERT_EQ(sorted, c.keyBits - 12 <= 64 - 2 * indexBits) << describe(c);
+  if (!sorted) return;
+
+  std::vector<std::size_t> expected(c.count);
+  std::iota(expected.begin(), expected.end(), std::size_t{0});
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  // The smaller keys before each entry, through a counter over the keys' ranks.
+  std::vector<std::uint64_t> distinctKeys = keys;
+  std::sort(distinctKeys.begin(), distinctKeys.end());
+  std::vector<std::uint32_t> tree(c.count + 1);
+  std::vector<std::uint64_t> smallerBefore(c.count);
+  for (std::size_t i = 0; i < c.count; ++i) {
+    const auto rank = static_cast<std::size_t>(
+        std::lower_bound(distinctKeys.begin(), distinctKeys.end(), keys[i]) - distinctKeys.begin());
+    for (std::size_t slot = rank; slot > 0; slot -= slot & (~slot + 1)) {
+      smallerBefore[i] += tree[slot];
+    }
+    for (std::size_t slot = rank + 1; slot <= c.count; slot += slot & (~slot + 1)) ++tree[slot];
+  }
+
+  const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
+  for (std::size_t k = 0; k < c.count; ++k) {
+    const std::size_t entry = expected[k];
+    ASSERT_EQ(words[k] & indexMask, entry) << describe(c) << ", place " << k;
+    ASSERT_EQ(smallerCountOf(words[k], indexBits), smallerBefore[entry])
+        << describe(c) << ", place " << k;
+    ASSERT_EQ(startsGroup[k], k == 0 || keys[entry] != keys[expected[k - 1]])
+        << describe(c) << ", place " << k;
+  }
+}
+
+// Tables small enough to be finished by comparing pairs, and just too large; keys all equal, few
+// and many distinct keys; top digits of 8 bits and of 9 to 12, and keys too wide to count beside;
+// and more entries than the narrow counters hold between two flushes.
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, KeySortTest,
+    testing::Values(KeySortCase{2, 0, 0}, KeySortCase{2, 1, 0}, KeySortCase{64, 20, 0},
+                    KeySortCase{65, 20, 0}, KeySortCase{65, 20, 2}, KeySortCase{1000, 0, 0},
+                    KeySortCase{3000, 8, 0}, KeySortCase{3000, 20, 50}, KeySortCase{3000, 30, 3},
+                    KeySortCase{3000, 40, 0}, KeySortCase{3000, 40, 700}, KeySortCase{3000, 49, 0},
+                    KeySortCase{3000, 52, 0}, KeySortCase{3000, 52, 40}, KeySortCase{3000, 53, 0},
+                    KeySortCase{100000, 24, 0}, KeySortCase{100000, 34, 20000},
+                    KeySortCase{200000, 8, 0}));
+
+}  // namespace
