@@ -404,7 +404,8 @@ bool orderByPackedKeys(std::size_t n, const Text symbols[], std::vector<std::uin
   if (!longSymbols) {
     std::vector<std::uint64_t> buffer(n);
     if (sortKeysCountingSmaller(packed.data(), buffer.data(), n, indexBits, keyBits, startsGroup)) {
-      buffer = {};
+      // Given back before the order takes its place.
+      std::vector<std::uint64_t>().swap(buffer);
       arrangeCountedGroups(packed, indexBits, startsGroup, order);
       arranged = true;
       return true;
