@@ -223,6 +223,13 @@ double parsePricePadded(std::string_view text) {
       if (text.size() <= 8 && readDigits(word, text.size(), integer)) {
         return static_cast<double>(integer);
       }
+    } else if (whole - 1 < 7 && text.size() <= 8) {
+      // The digits on both sides of the point, moved together, make one number.
+      const std::uint64_t before = (std::uint64_t{1} << (8 * whole)) - 1;
+      const std::uint64_t digits = (word & before) | (word >> 8 & ~before);
+      if (readDigits(digits, text.size() - 1, integer)) {
+        return static_cast<double>(integer) / kPowersOfTen[text.size() - whole - 1];
+      }
     } else if (whole - 1 < 7 && text.size() - whole - 1 <= 8 && readDigits(word, whole, integer)) {
       const std::size_t places = text.size() - whole - 1;
       if (places == 0) return static_cast<double>(integer);
