@@ -41,10 +41,10 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
   output << "Available stocks: ";
   endConsoleLine(output);
   endConsoleLine(output);
-  // Rows are put together a batch at a time and then written one by one: the same bytes and the
-  // same flushes as writing every symbol in a padded field of its own. Looking up a batch's
-  // symbols together lets their reads from memory overlap, where one row at a time, between two
-  // writes, would wait for each in turn.
+  // Rows are put together a batch at a time, each with its line end, and then written and flushed
+  // one by one: the same bytes and the same flushes as writing every symbol in a padded field of
+  // its own. Looking up a batch's symbols together lets their reads from memory overlap, where one
+  // row at a time, between two writes, would wait for each in turn.
   constexpr std::int32_t kRowsPerBatch = 256;
   const std::int32_t rows = (holdingCount + 2) / 3;
   std::string batch;
@@ -60,20 +60,21 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
     for (std::int32_t i = first; i < last; ++i) {
       touched += static_cast<unsigned>(viewOf(symbols[i]).size());
     }
-    batch.reserve(touched);
+    batch.reserve(touched + static_cast<unsigned>(lastRow - firstRow) * (3 * kSymbolWidth + 1));
     for (std::int32_t row = firstRow; row < lastRow; ++row) {
       for (std::int32_t i = 3 * row; i < std::min(holdingCount, 3 * row + 3); ++i) {
         const std::string_view symbol = viewOf(symbols[i]);
         batch.append(symbol);
         if (symbol.size() < kSymbolWidth) batch.append(kSymbolWidth - symbol.size(), ' ');
       }
+      // The last row of the listing is left without its line end.
+      if (row + 1 < rows) batch.push_back('\n');
       rowEnds.push_back(batch.size());
     }
     std::size_t rowStart = 0;
     for (std::size_t r = 0; r < rowEnds.size(); ++r) {
-      // The last row of the listing is left without its line end.
-      if (firstRow + static_cast<std::int32_t>(r) > 0) endConsoleLine(output);
       output.write(batch.data() + rowStart, static_cast<std::streamsize>(rowEnds[r] - rowStart));
+      if (firstRow + static_cast<std::int32_t>(r) + 1 < rows) output.flush();
       rowStart = rowEnds[r];
     }
   }

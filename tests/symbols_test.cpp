@@ -112,6 +112,47 @@ TEST(ListSymbolsTest, WritesLongSymbolsWholeAndEmptyOnesAsBlanks) {
             "     LONGERX    ");
 }
 
+// Records what is written, and where in it each flush comes.
+class FlushRecorder : public std::streambuf {
+ public:
+  std::string written;
+  std::vector<std::size_t> flushedAt;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) written += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* text, std::streamsize size) override {
+    written.append(text, static_cast<std::size_t>(size));
+    return size;
+  }
+  int sync() override {
+    flushedAt.push_back(written.size());
+    return 0;
+  }
+};
+
+// Every line end is followed by a flush and no flush comes elsewhere, across batches of rows.
+TEST(ListSymbolsTest, FlushesRightAfterEveryLineEnd) {
+  std::vector<std::string> owned;
+  for (int i = 0; i < 2000; ++i)
+    owned.push_back(std::string(1 + i % 7, static_cast<char>('A' + i % 26)));
+  const std::vector<std::string_view> symbols(owned.begin(), owned.end());
+  TextPool pool;
+  const std::vector<Text> texts = keepTexts(pool, symbols);
+  FlushRecorder recorder;
+  std::ostream output(&recorder);
+  listSymbols(output, static_cast<std::int32_t>(texts.size()), texts.data());
+  std::vector<std::size_t> lineEnds;
+  for (std::size_t i = 0; i < recorder.written.size(); ++i) {
+    if (recorder.written[i] == '\n') lineEnds.push_back(i + 1);
+  }
+  EXPECT_EQ(lineEnds.size(), 2 + (symbols.size() + 2) / 3 - 1);
+  EXPECT_EQ(recorder.flushedAt, lineEnds);
+  EXPECT_NE(recorder.written.back(), '\n');
+}
+
 TEST(ListSymbolsTest, AnEmptyTableListsOnlyTheHeading) {
   EXPECT_EQ(listing({}), "Available stocks: \n\n");
 }
