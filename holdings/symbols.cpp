@@ -1,6 +1,7 @@
 #include "holdings/symbols.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -14,14 +15,45 @@ namespace {
 // The width of a symbol's field in the listing.
 constexpr std::size_t kSymbolWidth = 5;
 
-// Moves entry order[i] of `column` to index i. Gathering through a copy reads the old places in
-// any order but writes the new ones in sequence, which keeps many reads in flight at once; walking
-// the permutation's cycles in place would wait on every read in turn.
+// A column's value as the bits of a scratch word, and back.
+std::uint64_t bitsOf(Text text) { return text.word; }
+std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+std::uint64_t bitsOf(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+void setBits(Text& text, std::uint64_t bits) { text.word = bits; }
+void setBits(double& value, std::uint64_t bits) { value = std::bit_cast<double>(bits); }
+void setBits(std::int32_t& value, std::uint64_t bits) {
+  value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+}
+
+// Moves entry order[i] of `column` to index i, through `scratch`, which has room for the order's
+// size. Gathering through a copy reads the old places in any order but writes the new ones in
+// sequence, which keeps many reads in flight at once; walking the permutation's cycles in place
+// would wait on every read in turn. One scratch serves every column, so that its memory is
+// touched for the first time only once.
 template <typename Value>
-void gather(const std::vector<std::uint32_t>& order, Value column[]) {
-  std::vector<Value> scratch(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) scratch[i] = column[order[i]];
-  std::copy(scratch.begin(), scratch.end(), column);
+void gather(const std::vector<std::uint32_t>& order, Value column[],
+            std::vector<std::uint64_t>& scratch) {
+  for (std::size_t i = 0; i < order.size(); ++i) scratch[i] = bitsOf(column[order[i]]);
+  for (std::size_t i = 0; i < order.size(); ++i) setBits(column[i], scratch[i]);
+}
+
+// gather, for the symbols, whose groups of equal ones `startsGroup` marks in their new order. The
+// symbols of a group held in their Texts are equal Texts, so only the first is read.
+void gatherSymbols(const std::vector<std::uint32_t>& order, const std::vector<bool>& startsGroup,
+                   Text symbols[], std::vector<std::uint64_t>& scratch) {
+  for (std::size_t i = 0; i < order.size();) {
+    const Text first = symbols[order[i]];
+    scratch[i] = first.word;
+    std::size_t end = i + 1;
+    if (isInline(first)) {
+      for (; end < order.size() && !startsGroup[end]; ++end) scratch[end] = first.word;
+    } else {
+      for (; end < order.size() && !startsGroup[end]; ++end)
+        scratch[end] = symbols[order[end]].word;
+    }
+    i = end;
+  }
+  for (std::size_t i = 0; i < order.size(); ++i) symbols[i].word = scratch[i];
 }
 
 }  // namespace
@@ -29,12 +61,14 @@ void gather(const std::vector<std::uint32_t>& order, Value column[]) {
 void sortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[],
                   std::int32_t shareCounts[], double sharePrices[]) {
   if (holdingCount < 2) return;
+  std::vector<bool> startsGroup;
   const std::vector<std::uint32_t> order =
-      exchangeSortOrder(static_cast<std::size_t>(holdingCount), symbols);
-  gather(order, symbols);
-  gather(order, companyNames);
-  gather(order, sharePrices);
-  gather(order, shareCounts);
+      exchangeSortOrder(static_cast<std::size_t>(holdingCount), symbols, startsGroup);
+  std::vector<std::uint64_t> scratch(order.size());
+  gatherSymbols(order, startsGroup, symbols, scratch);
+  gather(order, companyNames, scratch);
+  gather(order, sharePrices, scratch);
+  gather(order, shareCounts, scratch);
 }
 
 void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text symbols[]) {
