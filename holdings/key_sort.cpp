@@ -113,7 +113,7 @@ void sortSmallPart(const Sort& sort, const std::uint64_t* from, std::size_t at, 
     std::int32_t smallerBefore = 0;
     for (std::size_t j = 0; j < padded; ++j) {
       before += keys[j] < key ? 1 : 0;
-      smallerBefore += (keys[j] < keyAlone) & (places[j] < place) ? 1 : 0;
+      smallerBefore += (keys[j] < keyAlone ? 1 : 0) & (places[j] < place ? 1 : 0);
     }
     // Until a digit has been used, key bits may reach into the count's place.
     const std::uint64_t counted = top ? 0 : from[i] >> sort.countShift;
