@@ -489,14 +489,13 @@ void splitLongSymbolRuns(std::size_t n, const Text symbols[], std::vector<std::u
 
 }  // namespace
 
-std::vector<std::uint32_t> exchangeSortOrder(std::size_t n, const Text symbols[],
-                                             std::vector<bool>& startsGroup) {
+std::vector<std::uint32_t> exchangeSortOrder(std::size_t n, const Text symbols[]) {
   std::vector<std::uint32_t> order;
   if (n < 2) {
     order.assign(n, 0);
-    startsGroup.assign(n, true);
     return order;
   }
+  std::vector<bool> startsGroup;
   bool longSymbols = false;
   bool arranged = false;
   if (!orderByPackedKeys(n, symbols, order, startsGroup, longSymbols, arranged)) {

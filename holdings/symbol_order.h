@@ -12,10 +12,8 @@
 // entry i with every later entry j and swaps the two whenever entry i's symbol orders after entry
 // j's, comparing bytes as unsigned values with a proper prefix first. Computed without running it,
 // in O(n log n) time and O(n) memory, n = `entryCount`, which may be 0 and at most 2^32 - 1.
-// `startsGroup` is set to mark, for each place, whether its symbol differs from the one before it.
 // Throws std::bad_alloc when its scratch space cannot be had.
-std::vector<std::uint32_t> exchangeSortOrder(std::size_t entryCount, const Text symbols[],
-                                             std::vector<bool>& startsGroup);
+std::vector<std::uint32_t> exchangeSortOrder(std::size_t entryCount, const Text symbols[]);
 
 // The most scratch memory, in bytes, that exchangeSortOrder and applying its result to a table's
 // four arrays take at once for `entryCount` entries, besides the table itself.

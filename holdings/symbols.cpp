@@ -37,35 +37,15 @@ void gather(const std::vector<std::uint32_t>& order, Value column[],
   for (std::size_t i = 0; i < order.size(); ++i) setBits(column[i], scratch[i]);
 }
 
-// gather, for the symbols, whose groups of equal ones `startsGroup` marks in their new order. The
-// symbols of a group held in their Texts are equal Texts, so only the first is read.
-void gatherSymbols(const std::vector<std::uint32_t>& order, const std::vector<bool>& startsGroup,
-                   Text symbols[], std::vector<std::uint64_t>& scratch) {
-  for (std::size_t i = 0; i < order.size();) {
-    const Text first = symbols[order[i]];
-    scratch[i] = first.word;
-    std::size_t end = i + 1;
-    if (isInline(first)) {
-      for (; end < order.size() && !startsGroup[end]; ++end) scratch[end] = first.word;
-    } else {
-      for (; end < order.size() && !startsGroup[end]; ++end)
-        scratch[end] = symbols[order[end]].word;
-    }
-    i = end;
-  }
-  for (std::size_t i = 0; i < order.size(); ++i) symbols[i].word = scratch[i];
-}
-
 }  // namespace
 
 void sortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[],
                   std::int32_t shareCounts[], double sharePrices[]) {
   if (holdingCount < 2) return;
-  std::vector<bool> startsGroup;
   const std::vector<std::uint32_t> order =
-      exchangeSortOrder(static_cast<std::size_t>(holdingCount), symbols, startsGroup);
+      exchangeSortOrder(static_cast<std::size_t>(holdingCount), symbols);
   std::vector<std::uint64_t> scratch(order.size());
-  gatherSymbols(order, startsGroup, symbols, scratch);
+  gather(order, symbols, scratch);
   gather(order, companyNames, scratch);
   gather(order, sharePrices, scratch);
   gather(order, shareCounts, scratch);
