@@ -256,23 +256,26 @@ void arrangeGroup(std::uint32_t* group, std::size_t groupSize, const PositionSet
 constexpr std::size_t kLongSymbol = 8;
 
 std::uint64_t sortKeyOf(const Text& text) {
-  unsigned char bytes[8];
-  std::size_t length = 0;
   if (isInline(text)) {
-    // The bytes after the text's own are zeros already.
-    std::memcpy(bytes, reinterpret_cast<const char*>(&text) + kInlineTextStart, 7);
-    length = static_cast<std::size_t>(text.word >> 1 & 7);
-  } else {
-    const std::string_view symbol = viewOf(text);
-    if (symbol.empty()) return 0;
-    // A pooled text can be read eight bytes ahead; the bytes past its end are cleared.
-    std::memcpy(bytes, symbol.data(), sizeof(bytes));
-    length = symbol.size();
+    // The text's bytes, followed by zeros, fill the Text's seven bytes besides the one with its
+    // length, in memory order: most significant first once the word is read big-endian.
+    std::uint64_t bytes = text.word >> 8;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint64_t reversed = 0;
+      for (int i = 0; i < 7; ++i) reversed = reversed << 8 | (bytes >> (8 * i) & 0xFF);
+      bytes = reversed;
+    }
+    return bytes << 8 | (text.word >> 1 & 7);
   }
+  const std::string_view symbol = viewOf(text);
+  if (symbol.empty()) return 0;
+  // A pooled text can be read eight bytes ahead; the bytes past its end are cleared.
+  unsigned char bytes[8];
+  std::memcpy(bytes, symbol.data(), sizeof(bytes));
   std::uint64_t key = 0;
   for (std::size_t i = 0; i < 7; ++i) key = key << 8 | bytes[i];
-  if (length < 7) key &= ~(~std::uint64_t{0} >> (8 * length + 8));
-  return key << 8 | std::min<std::uint64_t>(length, kLongSymbol);
+  if (symbol.size() < 7) key &= ~(~std::uint64_t{0} >> (8 * symbol.size() + 8));
+  return key << 8 | std::min<std::uint64_t>(symbol.size(), kLongSymbol);
 }
 
 unsigned keyByte(std::uint64_t key, std::size_t lane) {
