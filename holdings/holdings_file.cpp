@@ -8,29 +8,15 @@
 #include <string>
 
 #include "holdings/numbers.h"
+#include "holdings/words.h"
 
 namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighs = 0x8080808080808080u;
 
 // The high bit of each byte of `word` that equals the byte repeated in `pattern`. Only the lowest
 // one is sure: a borrow can mark bytes above it too.
 std::uint64_t matches(std::uint64_t word, std::uint64_t pattern) {
   const std::uint64_t diff = word ^ pattern;
   return (diff - kOnes) & ~diff & kHighs;
-}
-
-// The eight bytes at `from` with the first of them lowest, as the matching above needs.
-std::uint64_t loadWord(const char* from) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, from, sizeof(word));
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t reversed = 0;
-    for (int i = 0; i < 8; ++i) reversed = reversed << 8 | (word >> (8 * i) & 0xFF);
-    word = reversed;
-  }
-  return word;
 }
 
 // The first `byte` in [from, end), or `end` when there is none. Eight bytes past `end` must be

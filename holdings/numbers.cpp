@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "holdings/words.h"
+
 namespace {
 
 // The white space of the classic locale.
@@ -29,20 +31,7 @@ std::size_t skipSpace(std::string_view text) {
 }
 
 constexpr std::uint64_t kZeros = 0x3030303030303030u;
-constexpr std::uint64_t kHighs = 0x8080808080808080u;
 constexpr std::uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-// The eight bytes at `from`, the first of them lowest.
-std::uint64_t loadWord(const char* from) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, from, sizeof(word));
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t reversed = 0;
-    for (int i = 0; i < 8; ++i) reversed = reversed << 8 | (word >> (8 * i) & 0xFF);
-    word = reversed;
-  }
-  return word;
-}
 
 // Reads the `length` (1 to 8) bytes at the low end of `word` as decimal digits, the first of them
 // the most significant, into `value`. False when any of them is not a digit.
@@ -214,8 +203,7 @@ double parsePricePadded(std::string_view text) {
   if (text.size() - 1 < 16) {
     const std::uint64_t word = loadWord(text.data());
     // Where the first '.' is among the first eight bytes; 8 when it is not there.
-    const std::uint64_t diff = word ^ (0x0101010101010101u * '.');
-    const std::uint64_t points = ~(((diff & ~kHighs) + ~kHighs) | diff | ~kHighs);
+    const std::uint64_t points = zeroBytes(word ^ (kOnes * '.'));
     const std::size_t whole = static_cast<std::size_t>(std::countr_zero(points)) / 8;
     std::uint64_t integer = 0;
     std::uint64_t fraction = 0;

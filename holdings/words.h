@@ -1,0 +1,31 @@
+#ifndef HOLDINGS_WORDS_H_
+#define HOLDINGS_WORDS_H_
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+// Looking at text eight bytes at a time, in a 64-bit word.
+
+// The byte 0x01, and the byte 0x80, in every byte of a word.
+inline constexpr std::uint64_t kOnes = 0x0101010101010101u;
+inline constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// The eight bytes at `from`, the first of them lowest, whatever the machine's byte order.
+inline std::uint64_t loadWord(const char* from) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, from, sizeof(word));
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t reversed = 0;
+    for (int i = 0; i < 8; ++i) reversed = reversed << 8 | (word >> (8 * i) & 0xFF);
+    word = reversed;
+  }
+  return word;
+}
+
+// The high bit of every byte of `word` that is zero, and of no other byte.
+inline std::uint64_t zeroBytes(std::uint64_t word) {
+  return ~(((word & ~kHighs) + ~kHighs) | word | ~kHighs);
+}
+
+#endif  // HOLDINGS_WORDS_H_
