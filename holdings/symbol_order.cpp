@@ -15,16 +15,18 @@
 // the front of every larger symbol's queue to that queue's back. Each queue, read from the front,
 // is the order in which the exchange sort leaves that symbol's entries. For one symbol, the number
 // of moves between two of its entries is the number of smaller symbols standing between them in
-// the table, which a counter over positions tells; a queue that is only ever rotated and appended
-// to is a circle with a moving front, so each entry's arrival is an insertion just before the
-// front: a small group makes the insertions as they come, a large one resolves them from last to
-// first against a counter of free slots.
+// the table; a queue that is only ever rotated and appended to is a circle with a moving front,
+// so each entry's arrival is an insertion just before the front: a small group makes the
+// insertions as they come, a large one resolves them from last to first against a counter of free
+// slots.
 //
 // Before that, the entries are put in symbol order with equal symbols in table order. Usually a
 // symbol's first seven bytes and length, with the entry's index below them, pack into one 64-bit
-// number (each byte position takes only as many values as the table's symbols show there), and
-// a radix sort orders those numbers by their key bits. When they do not fit, keys and indices
-// are sorted apart.
+// number (each byte position takes only as many values as the table's symbols show there). When
+// no symbol is long enough for two different ones to share a key, a radix sort of those numbers
+// also counts, for each entry, the smaller symbols before it in the table (key_sort.h), which is
+// all the moves need. Otherwise the numbers, or when they do not fit, keys and indices apart, are
+// sorted plainly, and a counter over table positions, filled in symbol order, tells the moves.
 
 namespace {
 
