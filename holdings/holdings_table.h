@@ -24,7 +24,10 @@ struct Text {
   std::uint64_t word = 0;
 };
 
+// The longest text that a Text holds in place.
 inline constexpr std::size_t kInlineTextLength = 7;
+
+// How many bytes can be read from the start of a pooled text's bytes, whatever its length.
 inline constexpr std::size_t kTextReadAhead = 8;
 
 // The length byte that says the length follows in eight bytes.
@@ -34,6 +37,7 @@ inline constexpr unsigned char kLongTextLength = 255;
 // low bits of `word`, which comes first on little-endian machines and last on big-endian ones.
 inline constexpr std::size_t kInlineTextStart = std::endian::native == std::endian::little ? 1 : 0;
 
+// Whether `text` holds its bytes in place.
 inline bool isInline(const Text& text) { return (text.word & 1) != 0; }
 
 // The length byte of a pooled text; `text` must be neither empty nor held in place.
