@@ -527,9 +527,11 @@ std::vector<std::uint32_t> exchangeSortOrder(std::size_t n, const Text symbols[]
 
 std::uint64_t symbolOrderScratchBytes(std::uint64_t entryCount) {
   // At most, while keys that do not pack are sorted: a key and an index for each entry and a
-  // second copy of both. Every later step takes less: the order with the marks of groups, the
-  // counter over positions and three indices for each entry of the largest group; or, while the
-  // order is applied, the order and a copy of one array. Then a little for counters.
+  // second copy of both. Packed keys take less, two copies of one number for each entry and the
+  // marks of groups, and so does every later step: the order with the packed numbers or with the
+  // marks of groups and the counter over positions, and three indices for each entry of the
+  // largest group; or, while the order is applied, the order and one array's worth of scratch.
+  // Then a little for counters.
   constexpr std::uint64_t kPerEntry = 2 * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
   return entryCount * kPerEntry + entryCount / 4 + (std::uint64_t{64} << 10);
 }
