@@ -72,6 +72,7 @@ struct SmallerDigits {
   }
 };
 
+// What the parts of one sort share: where the sorted words go, and how a word is laid out.
 struct Sort {
   std::uint64_t* words;
   int indexBits;
@@ -129,6 +130,8 @@ void sortSmallPart(const Sort& sort, const std::uint64_t* from, std::size_t at, 
   }
 }
 
+// A part of many entries: moves them to `other` by their next digit, adding to each entry's count
+// the entries before it in the part with a smaller digit, then sorts each of the new parts.
 template <int Layers>
 void sortByDigit(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
                  std::size_t size, int bitsLeft, bool top) {
