@@ -218,8 +218,8 @@ double parsePricePadded(std::string_view text) {
         return static_cast<double>(integer) / kPowersOfTen[text.size() - whole - 1];
       }
     } else if (whole - 1 < 7 && text.size() - whole - 1 <= 8 && readDigits(word, whole, integer)) {
+      // Longer than eight bytes with the point among the first eight: digits follow it.
       const std::size_t places = text.size() - whole - 1;
-      if (places == 0) return static_cast<double>(integer);
       if (readDigits(loadWord(text.data() + whole + 1), places, fraction)) {
         // Up to fifteen digits are exact in a double, and so is the power of ten: the one
         // division rounds as a full conversion does.
