@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "holdings/key_sort.h"
+#include "holdings/words.h"
 
 // How the exchange sort places equal symbols. Follow the table in its original order, keeping a
 // queue of entries for each symbol: an entry joins the back of its own symbol's queue, and moves
@@ -50,13 +51,16 @@ std::uint64_t sumTo(const std::vector<std::uint32_t>& tree, std::size_t slot) {
   return sum;
 }
 
-// The number of set bits, without relying on an instruction that not every processor has.
-std::uint64_t bitCount(std::uint64_t word) {
+// Byte i of the result is the number of set bits in byte i of `word`, without relying on an
+// instruction that not every processor has.
+std::uint64_t bitsPerByte(std::uint64_t word) {
   word -= (word >> 1) & 0x5555555555555555u;
   word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
-  word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return (word * 0x0101010101010101u) >> 56;
+  return (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
 }
+
+// The number of set bits.
+std::uint64_t bitCount(std::uint64_t word) { return (bitsPerByte(word) * kOnes) >> 56; }
 
 // For each byte value and rank, the place of the set bit with that many set bits below it.
 struct SelectTable {
@@ -75,12 +79,9 @@ constexpr SelectTable kSelect;
 // The place of the set bit that has `rank` set bits below it in `word`, which has more than
 // `rank` set bits. Without branches, which would go either way unpredictably.
 unsigned selectBit(std::uint64_t word, std::uint64_t rank) {
-  std::uint64_t bytes = word - ((word >> 1) & 0x5555555555555555u);
-  bytes = (bytes & 0x3333333333333333u) + ((bytes >> 2) & 0x3333333333333333u);
-  bytes = (bytes + (bytes >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
   // Byte i of `through` counts the set bits of bytes 0 to i; the bytes before the one that holds
   // the bit are those whose count does not pass `rank`.
-  const std::uint64_t through = bytes * 0x0101010101010101u;
+  const std::uint64_t through = bitsPerByte(word) * kOnes;
   unsigned byte = 0;
   for (unsigned i = 0; i < 7; ++i) byte += ((through >> (8 * i)) & 0xFF) <= rank ? 1u : 0u;
   const std::uint64_t before = (through << 8 >> (8 * byte)) & 0xFF;
@@ -261,12 +262,9 @@ std::uint64_t sortKeyOf(const Text& text) {
   if (isInline(text)) {
     // The text's bytes, followed by zeros, fill the Text's seven bytes besides the one with its
     // length, in memory order: most significant first once the word is read big-endian.
-    std::uint64_t bytes = text.word >> 8;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::uint64_t reversed = 0;
-      for (int i = 0; i < 7; ++i) reversed = reversed << 8 | (bytes >> (8 * i) & 0xFF);
-      bytes = reversed;
-    }
+    const std::uint64_t bytes = std::endian::native == std::endian::little
+                                    ? reverseBytes(text.word) & ~std::uint64_t{0} >> 8
+                                    : text.word >> 8;
     return bytes << 8 | (text.word >> 1 & 7);
   }
   const std::string_view symbol = viewOf(text);

@@ -11,15 +11,18 @@
 inline constexpr std::uint64_t kOnes = 0x0101010101010101u;
 inline constexpr std::uint64_t kHighs = 0x8080808080808080u;
 
+// `word` with its eight bytes in the opposite order.
+inline std::uint64_t reverseBytes(std::uint64_t word) {
+  std::uint64_t reversed = 0;
+  for (int i = 0; i < 8; ++i) reversed = reversed << 8 | (word >> (8 * i) & 0xFF);
+  return reversed;
+}
+
 // The eight bytes at `from`, the first of them lowest, whatever the machine's byte order.
 inline std::uint64_t loadWord(const char* from) {
   std::uint64_t word = 0;
   std::memcpy(&word, from, sizeof(word));
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t reversed = 0;
-    for (int i = 0; i < 8; ++i) reversed = reversed << 8 | (word >> (8 * i) & 0xFF);
-    word = reversed;
-  }
+  if constexpr (std::endian::native == std::endian::big) word = reverseBytes(word);
   return word;
 }
 
