@@ -195,33 +195,39 @@ struct GroupScratch {
   std::vector<std::uint32_t> circle;
 };
 
-// The place in a circle of `size` entries that its front moves to when the entry at `front` arrives
-// and then `moves` smaller entries pass; the same as (front + 1 + moves) % size, without a
-// division in the usual case.
-std::uint64_t advanceFront(std::uint64_t front, std::uint64_t moves, std::uint64_t size) {
-  front += 1 + moves;
-  if (front >= size) front = moves < size ? front - size : front % size;
-  return front;
-}
-
 // Rewrites `group`, the table positions of one symbol's entries in ascending order, into the order
-// the exchange sort leaves them in, given where each one arrives in the circle
-// (scratch.insertAt) and where the circle's front ends.
-void placeGroup(std::uint32_t* group, std::size_t groupSize, std::uint64_t front,
-                GroupScratch& scratch) {
+// the exchange sort leaves them in. On entry, scratch.insertAt holds for each entry the number of
+// entries with smaller symbols that stand before it in the table, and `smallerInTable` is the
+// number of those in all; the counts are used up.
+void arrangeGroup(std::uint32_t* group, std::size_t groupSize, std::uint64_t smallerInTable,
+                  GroupScratch& scratch) {
+  std::uint32_t* const insertAt = scratch.insertAt.data();
+  // When every smaller entry stands before the group's first, it is never rotated.
+  if (insertAt[0] == smallerInTable) return;
+  // Each count, once the next one is read, becomes where its entry arrives in the circle.
+  std::uint64_t front = 0;
+  for (std::size_t k = 0; k < groupSize; ++k) {
+    const std::uint64_t smallerToNext = k + 1 < groupSize ? insertAt[k + 1] : smallerInTable;
+    const std::uint64_t moves = smallerToNext - insertAt[k];
+    insertAt[k] = static_cast<std::uint32_t>(front);
+    // The same as (front + 1 + moves) % (k + 1), without a division in the usual case.
+    front += 1 + moves;
+    if (front > k) front = moves <= k ? front - (k + 1) : front % (k + 1);
+  }
+
   scratch.circle.resize(groupSize);
   if (groupSize <= kSmallGroup) {
     // Few enough to insert each arrival where it goes, moving the ones behind it.
     std::uint32_t* const circle = scratch.circle.data();
     for (std::size_t k = 0; k < groupSize; ++k) {
-      const std::size_t at = scratch.insertAt[k];
+      const std::size_t at = insertAt[k];
       std::copy_backward(circle + at, circle + k, circle + k + 1);
       circle[at] = group[k];
     }
   } else {
     freeAll(scratch.freeSlots, groupSize);
     for (std::size_t k = groupSize; k-- > 0;) {
-      scratch.circle[takeFree(scratch.freeSlots, scratch.insertAt[k])] = group[k];
+      scratch.circle[takeFree(scratch.freeSlots, insertAt[k])] = group[k];
     }
   }
   const auto split = static_cast<std::ptrdiff_t>(front);
@@ -230,26 +236,21 @@ void placeGroup(std::uint32_t* group, std::size_t groupSize, std::uint64_t front
             group + (groupSize - static_cast<std::size_t>(front)));
 }
 
-// placeGroup, for a group whose moves are counted in `smaller`, which holds, by position, the
-// entries whose symbols are smaller; `entryCount` is the size of the table.
-void arrangeGroup(std::uint32_t* group, std::size_t groupSize, const PositionSet& smaller,
-                  std::size_t entryCount, GroupScratch& scratch) {
-  const std::uint64_t smallerFirst = countBelow(smaller, group[0]);
-  if (countBelow(smaller, entryCount) == smallerFirst) return;  // never rotated: table order
-
+// arrangeGroup, for a group whose counts `smaller` tells, which holds, by position, the entries
+// whose symbols are smaller; `entryCount` is the size of the table.
+void arrangeGroupBySet(std::uint32_t* group, std::size_t groupSize, const PositionSet& smaller,
+                       std::size_t entryCount, GroupScratch& scratch) {
   scratch.insertAt.resize(groupSize);
-  std::uint64_t front = 0;
-  std::uint64_t smallerBefore = smallerFirst;
-  for (std::size_t k = 0; k < groupSize; ++k) {
-    scratch.insertAt[k] = static_cast<std::uint32_t>(front);
-    const std::size_t next = k + 1 < groupSize ? group[k + 1] : entryCount;
-    const std::uint64_t smallerToNext = next - group[k] <= 4 * kBlockBits
-                                            ? smallerBefore + countBetween(smaller, group[k], next)
-                                            : countBelow(smaller, next);
-    front = advanceFront(front, smallerToNext - smallerBefore, k + 1);
-    smallerBefore = smallerToNext;
+  std::uint64_t smallerBefore = countBelow(smaller, group[0]);
+  scratch.insertAt[0] = static_cast<std::uint32_t>(smallerBefore);
+  for (std::size_t k = 1; k < groupSize; ++k) {
+    // Counted straight from the bits when the entries are close, as in a large group.
+    smallerBefore = group[k] - group[k - 1] <= 4 * kBlockBits
+                        ? smallerBefore + countBetween(smaller, group[k - 1], group[k])
+                        : countBelow(smaller, group[k]);
+    scratch.insertAt[k] = static_cast<std::uint32_t>(smallerBefore);
   }
-  placeGroup(group, groupSize, front, scratch);
+  arrangeGroup(group, groupSize, countBelow(smaller, entryCount), scratch);
 }
 
 // A symbol's sort key: its first seven bytes, zero-padded, as a big-endian number, then its
@@ -375,19 +376,14 @@ void arrangeCountedGroups(const std::vector<std::uint64_t>& sorted, int indexBit
     std::size_t groupEnd = groupStart + 1;
     while (groupEnd < n && !startsGroup[groupEnd]) ++groupEnd;
     const std::size_t groupSize = groupEnd - groupStart;
-    // Exactly `groupStart` entries have smaller symbols: when all stand before the group's first
-    // entry, the group is never rotated and keeps table order.
-    if (groupSize > 1 && smallerCountOf(sorted[groupStart], indexBits) != groupStart) {
+    // Exactly `groupStart` entries have smaller symbols.
+    if (groupSize > 1) {
       scratch.insertAt.resize(groupSize);
-      std::uint64_t front = 0;
       for (std::size_t k = 0; k < groupSize; ++k) {
-        scratch.insertAt[k] = static_cast<std::uint32_t>(front);
-        const std::uint64_t smallerToNext =
-            k + 1 < groupSize ? smallerCountOf(sorted[groupStart + k + 1], indexBits) : groupStart;
-        front = advanceFront(
-            front, smallerToNext - smallerCountOf(sorted[groupStart + k], indexBits), k + 1);
+        scratch.insertAt[k] =
+            static_cast<std::uint32_t>(smallerCountOf(sorted[groupStart + k], indexBits));
       }
-      placeGroup(&order[groupStart], groupSize, front, scratch);
+      arrangeGroup(&order[groupStart], groupSize, groupStart, scratch);
     }
     groupStart = groupEnd;
   }
@@ -515,7 +511,7 @@ std::vector<std::uint32_t> exchangeSortOrder(std::size_t n, const Text symbols[]
     std::size_t groupEnd = groupStart + 1;
     while (groupEnd < n && !startsGroup[groupEnd]) ++groupEnd;
     if (groupEnd - groupStart > 1) {
-      arrangeGroup(&order[groupStart], groupEnd - groupStart, smaller, n, scratch);
+      arrangeGroupBySet(&order[groupStart], groupEnd - groupStart, smaller, n, scratch);
     }
     for (std::size_t k = groupStart; k < groupEnd; ++k) insertPosition(smaller, order[k]);
     groupStart = groupEnd;
