@@ -1,5 +1,6 @@
 #include "holdings/holdings_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -23,16 +24,22 @@ std::size_t headerBytes(std::size_t length) {
   return length < kLongTextLength ? 1 : 1 + sizeof(std::uint64_t);
 }
 
-// Writes the length header and the bytes of `text` at `to`; returns the stored text.
-Text store(char* to, std::string_view text) {
-  const std::size_t header = headerBytes(text.size());
+// Writes the length header of a pooled text of `length` bytes at `to`; returns its size.
+std::size_t writeHeader(char* to, std::size_t length) {
+  const std::size_t header = headerBytes(length);
   if (header == 1) {
-    to[0] = static_cast<char>(text.size());
+    to[0] = static_cast<char>(length);
   } else {
     to[0] = static_cast<char>(kLongTextLength);
-    const std::uint64_t length = text.size();
-    std::memcpy(to + 1, &length, sizeof(length));
+    const std::uint64_t longLength = length;
+    std::memcpy(to + 1, &longLength, sizeof(longLength));
   }
+  return header;
+}
+
+// Writes the length header and the bytes of `text` at `to`; returns the stored text.
+Text store(char* to, std::string_view text) {
+  const std::size_t header = writeHeader(to, text.size());
   std::memcpy(to + header, text.data(), text.size());
   return Text{reinterpret_cast<std::uintptr_t>(to)};
 }
@@ -72,6 +79,15 @@ bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_vi
   kept = store(pool.blocks.back().get() + pool.used, text);
   pool.used += bytes;
   return true;
+}
+
+std::uint64_t pooledHeadOf(std::string_view bytes) {
+  char form[1 + sizeof(std::uint64_t) + 8] = {};
+  const std::size_t header = writeHeader(form, bytes.size());
+  std::memcpy(form + header, bytes.data(), std::min<std::size_t>(bytes.size(), 8));
+  std::uint64_t head = 0;
+  std::memcpy(&head, form, sizeof(head));
+  return head;
 }
 
 std::uint64_t holdingsTableBytes(std::int32_t holdingCount) {

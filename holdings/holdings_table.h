@@ -91,6 +91,22 @@ struct TextPool {
 bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text,
                        Text& kept);
 
+// Keeps `text`, of 8 to 254 bytes, at the end of the pool's last block and returns it: its length
+// in one byte, then its bytes, then a byte of padding when that keeps the next text at an even
+// address. `copied` bytes are copied from the text's start, at least its size; the block must
+// have room for them after the length byte.
+inline Text putShortText(TextPool& pool, std::string_view text, std::size_t copied) {
+  char* const to = pool.blocks.back().get() + pool.used;
+  to[0] = static_cast<char>(text.size());
+  std::memcpy(to + 1, text.data(), copied);
+  pool.used += (text.size() + 2) & ~std::size_t{1};
+  return Text{reinterpret_cast<std::uintptr_t>(to)};
+}
+
+// The first eight bytes that a pooled text of `bytes`, more than kInlineTextLength of them, is
+// stored with: its length, then its first bytes, as a pooled Text's bytes read from storedOf.
+std::uint64_t pooledHeadOf(std::string_view bytes);
+
 // Copies `text` into `pool` and sets `kept` to the copy. The memory this takes, when a block has
 // to be added, is taken from `memoryLeft`. Returns false, leaving `pool`, `kept` and `memoryLeft`
 // as they were, when that is more than `memoryLeft` or the memory cannot be had. A text of up to
@@ -101,16 +117,9 @@ inline bool keepText(TextPool& pool, std::uint64_t& memoryLeft, std::string_view
     kept = inlineText(text);
     return true;
   }
-  // A text of 8 to 254 bytes that fits the current block: its length in one byte, then its bytes,
-  // then a byte of padding when that keeps the next text at an even address.
-  const std::size_t bytes = (text.size() + 2) & ~std::size_t{1};
   if (text.size() < kLongTextLength && !pool.blocks.empty() &&
-      pool.blockSize - pool.used >= bytes) {
-    char* const to = pool.blocks.back().get() + pool.used;
-    to[0] = static_cast<char>(text.size());
-    std::memcpy(to + 1, text.data(), text.size());
-    pool.used += bytes;
-    kept = Text{reinterpret_cast<std::uintptr_t>(to)};
+      pool.blockSize - pool.used > text.size()) {
+    kept = putShortText(pool, text, text.size());
     return true;
   }
   return keepTextElsewhere(pool, memoryLeft, text, kept);
@@ -133,14 +142,9 @@ inline bool keepPaddedText(TextPool& pool, std::uint64_t& memoryLeft, std::strin
       return true;
     }
   }
-  const std::size_t bytes = (text.size() + 2) & ~std::size_t{1};
   if (text.size() - 1 - kInlineTextLength < kPaddedTextReach - kInlineTextLength &&
       !pool.blocks.empty() && pool.blockSize - pool.used > kPaddedTextReach) {
-    char* const to = pool.blocks.back().get() + pool.used;
-    to[0] = static_cast<char>(text.size());
-    std::memcpy(to + 1, text.data(), kPaddedTextReach);
-    pool.used += bytes;
-    kept = Text{reinterpret_cast<std::uintptr_t>(to)};
+    kept = putShortText(pool, text, kPaddedTextReach);
     return true;
   }
   return keepText(pool, memoryLeft, text, kept);

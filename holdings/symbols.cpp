@@ -116,17 +116,7 @@ std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t 
   // compared with those the wanted one would have in a single step, which keeps the loop free of
   // branches that go either way, so that many symbols are read from memory at once. Only when they
   // agree is the rest compared.
-  unsigned char headBytes[8] = {};
-  if (wanted.size() < kLongTextLength) {
-    headBytes[0] = static_cast<unsigned char>(wanted.size());
-    std::memcpy(headBytes + 1, wanted.data(), 7);
-  } else {
-    headBytes[0] = kLongTextLength;
-    const std::uint64_t length = wanted.size();
-    std::memcpy(headBytes + 1, &length, 7);
-  }
-  std::uint64_t head = 0;
-  std::memcpy(&head, headBytes, sizeof(head));
+  const std::uint64_t head = pooledHeadOf(wanted);
   for (std::int32_t i = 0; i < holdingCount; ++i) {
     if (isInline(symbols[i]) || symbols[i].word == 0) continue;
     std::uint64_t first = 0;
