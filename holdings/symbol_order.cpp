@@ -188,69 +188,66 @@ std::uint64_t countBetween(const PositionSet& set, std::size_t from, std::size_t
 // search of free slots.
 constexpr std::size_t kSmallGroup = 96;
 
-// Scratch space reused across groups of equal symbols.
-struct GroupScratch {
-  std::vector<std::uint32_t> insertAt;
-  FreeSlots freeSlots;
-  std::vector<std::uint32_t> circle;
-};
-
-// Rewrites `group`, the table positions of one symbol's entries in ascending order, into the order
-// the exchange sort leaves them in. On entry, scratch.insertAt holds for each entry the number of
-// entries with smaller symbols that stand before it in the table, and `smallerInTable` is the
-// number of those in all; the counts are used up.
-void arrangeGroup(std::uint32_t* group, std::size_t groupSize, std::uint64_t smallerInTable,
-                  GroupScratch& scratch) {
-  std::uint32_t* const insertAt = scratch.insertAt.data();
+// Rewrites `group`, one symbol's entries in ascending table order, into the order the exchange
+// sort leaves them in. On entry each word holds an entry's index in the bits under `countShift`
+// and, from there up, the number of entries with smaller symbols that stand before it in the
+// table; `smallerInTable` is the number of those in all. On return each word is an index alone.
+// `circle` has room for the group's words and is overwritten, and so is `freeSlots`.
+void arrangeGroup(std::uint64_t* group, std::size_t groupSize, std::uint64_t smallerInTable,
+                  int countShift, std::uint64_t* circle, FreeSlots& freeSlots) {
+  const std::uint64_t indexMask = (std::uint64_t{1} << countShift) - 1;
   // When every smaller entry stands before the group's first, it is never rotated.
-  if (insertAt[0] == smallerInTable) return;
+  if (groupSize == 1 || group[0] >> countShift == smallerInTable) {
+    for (std::size_t k = 0; k < groupSize; ++k) group[k] &= indexMask;
+    return;
+  }
   // Each count, once the next one is read, becomes where its entry arrives in the circle.
   std::uint64_t front = 0;
   for (std::size_t k = 0; k < groupSize; ++k) {
-    const std::uint64_t smallerToNext = k + 1 < groupSize ? insertAt[k + 1] : smallerInTable;
-    const std::uint64_t moves = smallerToNext - insertAt[k];
-    insertAt[k] = static_cast<std::uint32_t>(front);
+    const std::uint64_t smallerToNext =
+        k + 1 < groupSize ? group[k + 1] >> countShift : smallerInTable;
+    const std::uint64_t moves = smallerToNext - (group[k] >> countShift);
+    group[k] = front << countShift | (group[k] & indexMask);
     // The same as (front + 1 + moves) % (k + 1), without a division in the usual case.
     front += 1 + moves;
     if (front > k) front = moves <= k ? front - (k + 1) : front % (k + 1);
   }
 
-  scratch.circle.resize(groupSize);
   if (groupSize <= kSmallGroup) {
     // Few enough to insert each arrival where it goes, moving the ones behind it.
-    std::uint32_t* const circle = scratch.circle.data();
     for (std::size_t k = 0; k < groupSize; ++k) {
-      const std::size_t at = insertAt[k];
+      const std::size_t at = static_cast<std::size_t>(group[k] >> countShift);
       std::copy_backward(circle + at, circle + k, circle + k + 1);
-      circle[at] = group[k];
+      circle[at] = group[k] & indexMask;
     }
   } else {
-    freeAll(scratch.freeSlots, groupSize);
+    freeAll(freeSlots, groupSize);
     for (std::size_t k = groupSize; k-- > 0;) {
-      scratch.circle[takeFree(scratch.freeSlots, insertAt[k])] = group[k];
+      circle[takeFree(freeSlots, group[k] >> countShift)] = group[k] & indexMask;
     }
   }
-  const auto split = static_cast<std::ptrdiff_t>(front);
-  std::copy(scratch.circle.begin() + split, scratch.circle.end(), group);
-  std::copy(scratch.circle.begin(), scratch.circle.begin() + split,
-            group + (groupSize - static_cast<std::size_t>(front)));
+  const std::size_t split = static_cast<std::size_t>(front);
+  std::copy(circle + split, circle + groupSize, group);
+  std::copy(circle, circle + split, group + (groupSize - split));
 }
 
-// arrangeGroup, for a group whose counts `smaller` tells, which holds, by position, the entries
-// whose symbols are smaller; `entryCount` is the size of the table.
-void arrangeGroupBySet(std::uint32_t* group, std::size_t groupSize, const PositionSet& smaller,
-                       std::size_t entryCount, GroupScratch& scratch) {
-  scratch.insertAt.resize(groupSize);
+// arrangeGroup, for a group of plain indices whose counts `smaller` tells, which holds, by
+// position, the entries whose symbols are smaller; `entryCount` is the size of the table.
+void arrangeGroupBySet(std::uint64_t* group, std::size_t groupSize, const PositionSet& smaller,
+                       std::size_t entryCount, std::uint64_t* circle, FreeSlots& freeSlots) {
+  // Indices and counts are both below 2^32.
+  constexpr int kCountShift = 32;
   std::uint64_t smallerBefore = countBelow(smaller, group[0]);
-  scratch.insertAt[0] = static_cast<std::uint32_t>(smallerBefore);
   for (std::size_t k = 1; k < groupSize; ++k) {
     // Counted straight from the bits when the entries are close, as in a large group.
-    smallerBefore = group[k] - group[k - 1] <= 4 * kBlockBits
-                        ? smallerBefore + countBetween(smaller, group[k - 1], group[k])
-                        : countBelow(smaller, group[k]);
-    scratch.insertAt[k] = static_cast<std::uint32_t>(smallerBefore);
+    const std::uint64_t count = group[k] - group[k - 1] <= 4 * kBlockBits
+                                    ? smallerBefore + countBetween(smaller, group[k - 1], group[k])
+                                    : countBelow(smaller, group[k]);
+    group[k - 1] |= smallerBefore << kCountShift;
+    smallerBefore = count;
   }
-  arrangeGroup(group, groupSize, countBelow(smaller, entryCount), scratch);
+  group[groupSize - 1] |= smallerBefore << kCountShift;
+  arrangeGroup(group, groupSize, countBelow(smaller, entryCount), kCountShift, circle, freeSlots);
 }
 
 // A symbol's sort key: its first seven bytes, zero-padded, as a big-endian number, then its
@@ -285,8 +282,9 @@ unsigned keyByte(std::uint64_t key, std::size_t lane) {
 
 // Sorts `values` by their bits from `low` up to `high`, keeping the order of values that tie
 // there: a least significant digit radix sort, in as few passes of at most eleven bits as cover
-// them, through a buffer as large as `values`.
-void radixSortBits(std::vector<std::uint64_t>& values, int low, int high) {
+// them, through `buffer`, which is made as large as `values`.
+void radixSortBits(std::vector<std::uint64_t>& values, std::vector<std::uint64_t>& buffer, int low,
+                   int high) {
   const int width = high - low;
   if (width <= 0) return;
   const int passes = (width + 10) / 11;
@@ -300,7 +298,7 @@ void radixSortBits(std::vector<std::uint64_t>& values, int low, int high) {
                ((value >> (low + pass * digitBits)) & mask)];
     }
   }
-  std::vector<std::uint64_t> buffer(values.size());
+  buffer.resize(values.size());
   for (int pass = 0; pass < passes; ++pass) {
     std::size_t* offsets = counts.data() + static_cast<std::size_t>(pass) * buckets;
     const int shift = low + pass * digitBits;
@@ -364,61 +362,59 @@ bool packKeys(std::size_t n, const Text symbols[], std::vector<std::uint64_t>& p
 }
 
 // Arranges each group of equal symbols from the counts that sortKeysCountingSmaller left in
-// `sorted`, and puts the result in `order`.
-void arrangeCountedGroups(const std::vector<std::uint64_t>& sorted, int indexBits,
-                          const std::vector<bool>& startsGroup, std::vector<std::uint32_t>& order) {
+// `sorted`, which ends up holding the order, through `circle`, which has room for all of it.
+void arrangeCountedGroups(std::vector<std::uint64_t>& sorted, int indexBits,
+                          const std::vector<bool>& startsGroup, std::uint64_t* circle) {
   const std::size_t n = sorted.size();
   const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
-  order.resize(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(sorted[i] & indexMask);
-  GroupScratch scratch;
+  FreeSlots freeSlots;
   for (std::size_t groupStart = 0; groupStart < n;) {
     std::size_t groupEnd = groupStart + 1;
     while (groupEnd < n && !startsGroup[groupEnd]) ++groupEnd;
-    const std::size_t groupSize = groupEnd - groupStart;
-    // Exactly `groupStart` entries have smaller symbols.
-    if (groupSize > 1) {
-      scratch.insertAt.resize(groupSize);
-      for (std::size_t k = 0; k < groupSize; ++k) {
-        scratch.insertAt[k] =
-            static_cast<std::uint32_t>(smallerCountOf(sorted[groupStart + k], indexBits));
+    if (groupEnd - groupStart == 1) {
+      sorted[groupStart] &= indexMask;
+    } else {
+      // Between the index and the count, a word may still hold key bits that its group shares.
+      for (std::size_t k = groupStart; k < groupEnd; ++k) {
+        sorted[k] = (sorted[k] & indexMask) | smallerCountOf(sorted[k], indexBits) << 32;
       }
-      arrangeGroup(&order[groupStart], groupSize, groupStart, scratch);
+      // Exactly `groupStart` entries have smaller symbols.
+      arrangeGroup(&sorted[groupStart], groupEnd - groupStart, groupStart, 32, circle, freeSlots);
     }
     groupStart = groupEnd;
   }
 }
 
 // Puts the entries in symbol order, equal symbols in table order, into `order`, through numbers
-// that pack each entry's key and index. Usually the equal symbols are arranged on the way too,
-// which `arranged` then says; otherwise `startsGroup` marks the first place of each run of equal
-// keys. Returns false, leaving all three untouched, when the keys do not pack.
-bool orderByPackedKeys(std::size_t n, const Text symbols[], std::vector<std::uint32_t>& order,
-                       std::vector<bool>& startsGroup, bool& longSymbols, bool& arranged) {
-  std::vector<std::uint64_t> packed;
+// that pack each entry's key and index, with `spare` for scratch. Usually the equal symbols are
+// arranged on the way too, which `arranged` then says; otherwise `startsGroup` marks the first
+// place of each run of equal keys. Returns false when the keys do not pack; `order` and `spare`
+// are then left with any contents.
+bool orderByPackedKeys(std::size_t n, const Text symbols[], std::vector<std::uint64_t>& order,
+                       std::vector<std::uint64_t>& spare, std::vector<bool>& startsGroup,
+                       bool& longSymbols, bool& arranged) {
   int indexBits = 0;
   int keyBits = 0;
-  if (!packKeys(n, symbols, packed, indexBits, keyBits, longSymbols)) return false;
+  if (!packKeys(n, symbols, order, indexBits, keyBits, longSymbols)) return false;
+  spare.resize(n);
   // Equal keys are equal symbols unless symbols are long.
-  if (!longSymbols) {
-    std::vector<std::uint64_t> buffer(n);
-    if (sortKeysCountingSmaller(packed.data(), buffer.data(), n, indexBits, keyBits, startsGroup)) {
-      // Given back before the order takes its place.
-      std::vector<std::uint64_t>().swap(buffer);
-      arrangeCountedGroups(packed, indexBits, startsGroup, order);
-      arranged = true;
-      return true;
-    }
+  if (!longSymbols &&
+      sortKeysCountingSmaller(order.data(), spare.data(), n, indexBits, keyBits, startsGroup)) {
+    arrangeCountedGroups(order, indexBits, startsGroup, spare.data());
+    arranged = true;
+    return true;
   }
   // The indices are in ascending order already, and the sort keeps ties in order.
-  radixSortBits(packed, indexBits, indexBits + keyBits);
+  radixSortBits(order, spare, indexBits, indexBits + keyBits);
 
-  order.resize(n);
   startsGroup.assign(n, false);
   const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
+  std::uint64_t previousKey = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    order[i] = static_cast<std::uint32_t>(packed[i] & indexMask);
-    startsGroup[i] = i == 0 || (packed[i] >> indexBits) != (packed[i - 1] >> indexBits);
+    const std::uint64_t key = order[i] >> indexBits;
+    startsGroup[i] = i == 0 || key != previousKey;
+    previousKey = key;
+    order[i] &= indexMask;
   }
   return true;
 }
@@ -449,24 +445,29 @@ void radixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& ord
 }
 
 // The same result as orderByPackedKeys, for keys of any shape.
-void orderByKeys(std::size_t n, const Text symbols[], std::vector<std::uint32_t>& order,
+void orderByKeys(std::size_t n, const Text symbols[], std::vector<std::uint64_t>& order,
                  std::vector<bool>& startsGroup, bool& longSymbols) {
+  // Freed before the order takes its place.
+  std::vector<std::uint64_t>().swap(order);
   std::vector<std::uint64_t> keys(n);
   longSymbols = false;
   for (std::size_t i = 0; i < n; ++i) {
     keys[i] = sortKeyOf(symbols[i]);
     if ((keys[i] & 0xFF) == kLongSymbol) longSymbols = true;
   }
-  order.resize(n);
-  std::iota(order.begin(), order.end(), std::uint32_t{0});
-  radixSort(keys, order);
+  // Indices of four bytes while the keys are sorted keep the peak of memory down.
+  std::vector<std::uint32_t> indices(n);
+  std::iota(indices.begin(), indices.end(), std::uint32_t{0});
+  radixSort(keys, indices);
   startsGroup.assign(n, false);
   for (std::size_t i = 0; i < n; ++i) startsGroup[i] = i == 0 || keys[i] != keys[i - 1];
+  std::vector<std::uint64_t>().swap(keys);
+  order.assign(indices.begin(), indices.end());
 }
 
 // Long symbols that share their first seven bytes have equal keys: orders each such run by the
 // whole symbols, equal ones in table order, and marks where their groups start.
-void splitLongSymbolRuns(std::size_t n, const Text symbols[], std::vector<std::uint32_t>& order,
+void splitLongSymbolRuns(std::size_t n, const Text symbols[], std::vector<std::uint64_t>& order,
                          std::vector<bool>& startsGroup) {
   for (std::size_t start = 0; start < n;) {
     std::size_t end = start + 1;
@@ -474,7 +475,7 @@ void splitLongSymbolRuns(std::size_t n, const Text symbols[], std::vector<std::u
     if (end - start > 1 && viewOf(symbols[order[start]]).size() >= kLongSymbol) {
       std::sort(order.begin() + static_cast<std::ptrdiff_t>(start),
                 order.begin() + static_cast<std::ptrdiff_t>(end),
-                [symbols](std::uint32_t a, std::uint32_t b) {
+                [symbols](std::uint64_t a, std::uint64_t b) {
                   const int c = viewOf(symbols[a]).compare(viewOf(symbols[b]));
                   return c < 0 || (c == 0 && a < b);
                 });
@@ -488,17 +489,21 @@ void splitLongSymbolRuns(std::size_t n, const Text symbols[], std::vector<std::u
 
 }  // namespace
 
-std::vector<std::uint32_t> exchangeSortOrder(std::size_t n, const Text symbols[]) {
-  std::vector<std::uint32_t> order;
+std::vector<std::uint64_t> exchangeSortOrder(std::size_t n, const Text symbols[],
+                                             std::vector<std::uint64_t>& spare) {
+  std::vector<std::uint64_t> order;
   if (n < 2) {
     order.assign(n, 0);
+    spare.resize(n);
     return order;
   }
   std::vector<bool> startsGroup;
   bool longSymbols = false;
   bool arranged = false;
-  if (!orderByPackedKeys(n, symbols, order, startsGroup, longSymbols, arranged)) {
+  if (!orderByPackedKeys(n, symbols, order, spare, startsGroup, longSymbols, arranged)) {
+    std::vector<std::uint64_t>().swap(spare);
     orderByKeys(n, symbols, order, startsGroup, longSymbols);
+    spare.resize(n);
   }
   if (arranged) return order;
   if (longSymbols) splitLongSymbolRuns(n, symbols, order, startsGroup);
@@ -506,14 +511,17 @@ std::vector<std::uint32_t> exchangeSortOrder(std::size_t n, const Text symbols[]
   // Groups are visited in ascending symbol order, so when a group is arranged, `smaller` holds
   // exactly the positions of the entries with smaller symbols.
   PositionSet smaller(n);
-  GroupScratch scratch;
+  FreeSlots freeSlots;
   for (std::size_t groupStart = 0; groupStart < n;) {
     std::size_t groupEnd = groupStart + 1;
     while (groupEnd < n && !startsGroup[groupEnd]) ++groupEnd;
     if (groupEnd - groupStart > 1) {
-      arrangeGroupBySet(&order[groupStart], groupEnd - groupStart, smaller, n, scratch);
+      arrangeGroupBySet(&order[groupStart], groupEnd - groupStart, smaller, n, spare.data(),
+                        freeSlots);
     }
-    for (std::size_t k = groupStart; k < groupEnd; ++k) insertPosition(smaller, order[k]);
+    for (std::size_t k = groupStart; k < groupEnd; ++k) {
+      insertPosition(smaller, static_cast<std::size_t>(order[k]));
+    }
     groupStart = groupEnd;
   }
   return order;
@@ -521,11 +529,9 @@ std::vector<std::uint32_t> exchangeSortOrder(std::size_t n, const Text symbols[]
 
 std::uint64_t symbolOrderScratchBytes(std::uint64_t entryCount) {
   // At most, while keys that do not pack are sorted: a key and an index for each entry and a
-  // second copy of both. Packed keys take less, two copies of one number for each entry and the
-  // marks of groups, and so does every later step: the order with the packed numbers or with the
-  // marks of groups and the counter over positions, and three indices for each entry of the
-  // largest group; or, while the order is applied, the order and one array's worth of scratch.
-  // Then a little for counters.
+  // second copy of both. Every other step takes less: two numbers for each entry (the packed
+  // numbers or the order, and the spare words), the marks of groups, the counter over positions
+  // and the free slots of the largest group, a few bits an entry. Then a little for counters.
   constexpr std::uint64_t kPerEntry = 2 * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
   return entryCount * kPerEntry + entryCount / 4 + (std::uint64_t{64} << 10);
 }

@@ -12,8 +12,11 @@
 // entry i with every later entry j and swaps the two whenever entry i's symbol orders after entry
 // j's, comparing bytes as unsigned values with a proper prefix first. Computed without running it,
 // in O(n log n) time and O(n) memory, n = `entryCount`, which may be 0 and at most 2^32 - 1.
-// Throws std::bad_alloc when its scratch space cannot be had.
-std::vector<std::uint32_t> exchangeSortOrder(std::size_t entryCount, const Text symbols[]);
+// `spare` is scratch space: on return it holds at least `entryCount` words that the caller may
+// use, so that applying the order needs no memory of its own. Throws std::bad_alloc when the
+// scratch space cannot be had.
+std::vector<std::uint64_t> exchangeSortOrder(std::size_t entryCount, const Text symbols[],
+                                             std::vector<std::uint64_t>& spare);
 
 // The most scratch memory, in bytes, that exchangeSortOrder and applying its result to a table's
 // four arrays take at once for `entryCount` entries, besides the table itself.

@@ -28,10 +28,10 @@ void setBits(std::int32_t& value, std::uint64_t bits) {
 // Moves entry order[i] of `column` to index i, through `scratch`, which has room for the order's
 // size. Gathering through a copy reads the old places in any order but writes the new ones in
 // sequence, which keeps many reads in flight at once; walking the permutation's cycles in place
-// would wait on every read in turn. One scratch serves every column, so that its memory is
-// touched for the first time only once.
+// would wait on every read in turn. The ordering's own scratch serves every column, so that no
+// memory is touched for the first time here.
 template <typename Value>
-void gather(const std::vector<std::uint32_t>& order, Value column[],
+void gather(const std::vector<std::uint64_t>& order, Value column[],
             std::vector<std::uint64_t>& scratch) {
   for (std::size_t i = 0; i < order.size(); ++i) scratch[i] = bitsOf(column[order[i]]);
   for (std::size_t i = 0; i < order.size(); ++i) setBits(column[i], scratch[i]);
@@ -42,9 +42,9 @@ void gather(const std::vector<std::uint32_t>& order, Value column[],
 void sortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[],
                   std::int32_t shareCounts[], double sharePrices[]) {
   if (holdingCount < 2) return;
-  const std::vector<std::uint32_t> order =
-      exchangeSortOrder(static_cast<std::size_t>(holdingCount), symbols);
-  std::vector<std::uint64_t> scratch(order.size());
+  std::vector<std::uint64_t> scratch;
+  const std::vector<std::uint64_t> order =
+      exchangeSortOrder(static_cast<std::size_t>(holdingCount), symbols, scratch);
   gather(order, symbols, scratch);
   gather(order, companyNames, scratch);
   gather(order, sharePrices, scratch);
