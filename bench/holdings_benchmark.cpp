@@ -1,6 +1,6 @@
 // Times reading, ordering and listing a generated holdings table at 10^3 to 10^6 entries, the
-// ordering against the literal exchange sort it must match, and the cost of the listing's writes
-// alone.
+// ordering against the literal exchange sort it must match, and two floors: making an empty table
+// of a million entries, and the listing's writes alone.
 
 #include <benchmark/benchmark.h>
 
@@ -49,6 +49,18 @@ void BM_ReadHoldings(benchmark::State& state) {
   std::fclose(stream);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+// The part of reading that no parsing can save: making a table's columns, whose memory a new
+// process touches for the first time.
+void BM_CreateTable(benchmark::State& state) {
+  for (auto _ : state) {
+    HoldingsTable table;
+    std::uint64_t memoryLeft = UINT64_MAX;
+    createHoldingsTable(static_cast<std::int32_t>(state.range(0)), memoryLeft, table);
+    benchmark::DoNotOptimize(table.symbols.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 using SortFunction = void (*)(std::int32_t, Text[], Text[], std::int32_t[], double[]);
@@ -161,6 +173,7 @@ BENCHMARK(BM_ReadHoldings)
     ->RangeMultiplier(10)
     ->Range(1000, 1000000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateTable)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortBySymbol)
     ->RangeMultiplier(10)
     ->Range(1000, 1000000)

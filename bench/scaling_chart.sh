@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Plots whole-run time against the number of holdings, on log-log axes from 1,000 to 10,000,000,
-# for holding-value, a single-threaded stable GNU sort of the same file and a run with the literal
+# for holding-value, a single-threaded stable GNU sort of the same file, a run with the literal
 # exchange sort (bench/exchange_run), which stops after the first size that takes it over 20
-# seconds. Each point is the median of 5 runs (3 above a million; 1 for the exchange sort),
-# output to a file.
+# seconds, and holding-value's own output written again one flushed line at a time
+# (bench/write_lines), the floor under a run that flushes every line. Each point is the median of
+# 5 runs (3 above a million; 1 for the exchange sort), output to a file.
 #
 #   bench/scaling_chart.sh [BUILD_DIR] [SVG]     (defaults: build bench/scaling.svg)
 # Needs gnuplot (Debian's gnuplot-nox).
@@ -38,13 +39,14 @@ for count in 1000 3000 10000 30000 100000 300000 1000000 3000000 10000000; do
   runs=5
   ((count <= 1000000)) || runs=3
   program=$(timeRuns $runs "exec '$build/holding-value' < '$work/typed' > '$work/out'")
+  writes=$(timeRuns $runs "exec '$build/bench/write_lines' '$work/out' > '$work/rewritten'")
   sorted=$(timeRuns $runs "LC_ALL=C exec sort -s -k1,1 --parallel=1 -S 2G '$file' > '$work/out'")
   exchange=NaN
   if ((!exchangeDone)); then
     exchange=$(timeRuns 1 "exec '$build/bench/exchange_run' '$file' > '$work/out'")
     awk -v t="$exchange" 'BEGIN { exit !(t > 20) }' && exchangeDone=1
   fi
-  echo "$count $program $sorted $exchange" | tee -a "$work/data"
+  echo "$count $program $sorted $exchange $writes" | tee -a "$work/data"
 done
 
 gnuplot <<PLOT
@@ -60,6 +62,7 @@ set key top left
 set grid
 plot "$work/data" using 1:2 with linespoints title "holding-value", \
      "$work/data" using 1:3 with linespoints title "GNU sort -s -k1,1 --parallel=1", \
-     "$work/data" using 1:4 with linespoints title "literal exchange sort"
+     "$work/data" using 1:4 with linespoints title "literal exchange sort", \
+     "$work/data" using 1:5 with linespoints dashtype 2 title "holding-value's writes alone"
 PLOT
 echo "wrote $svg"
