@@ -110,8 +110,14 @@ TEST(SortOrderTest, MatchesTheExchangeSortWhenSymbolsTakeEveryByteValue) {
       for (char& byte : symbol) byte = static_cast<char>(random() % 256);
       distinct.push_back(symbol);
     }
+    // In every other round one symbol takes about two entries in five, a group large enough to
+    // be placed through the search of free slots.
+    const bool oneCommon = round % 2 == 1;
     std::vector<std::string_view> symbols;
-    for (int i = 0; i < 1000; ++i) symbols.push_back(distinct[random() % distinct.size()]);
+    for (int i = 0; i < 1000; ++i) {
+      symbols.push_back(oneCommon && random() % 5 < 2 ? distinct[0]
+                                                      : distinct[random() % distinct.size()]);
+    }
     expectSameOrder(symbols, "round " + std::to_string(round));
     if (HasFatalFailure()) return;
   }
