@@ -188,26 +188,37 @@ std::uint64_t countBetween(const PositionSet& set, std::size_t from, std::size_t
 // search of free slots.
 constexpr std::size_t kSmallGroup = 96;
 
-// Rewrites `group`, one symbol's entries in ascending table order, into the order the exchange
-// sort leaves them in. On entry each word holds an entry's index in the bits under `countShift`
-// and, from there up, the number of entries with smaller symbols that stand before it in the
-// table; `smallerInTable` is the number of those in all. On return each word is an index alone.
-// `circle` has room for the group's words and is overwritten, and so is `freeSlots`.
+// The place after the run of equal keys that starts at `start`, as `startsGroup` marks them.
+std::size_t groupEndFrom(const std::vector<bool>& startsGroup, std::size_t start) {
+  std::size_t end = start + 1;
+  while (end < startsGroup.size() && !startsGroup[end]) ++end;
+  return end;
+}
+
+// While a group of equal symbols is arranged, each of its words holds an entry's index in the bits
+// below this one and a count from here up; both are below 2^32.
+constexpr int kCountShift = 32;
+constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kCountShift) - 1;
+
+// Rewrites `group`, one symbol's entries (at least two) in ascending table order, into the order
+// the exchange sort leaves them in. On entry each word holds an entry's index and, above it, the
+// number of entries with smaller symbols that stand before it in the table; `smallerInTable` is
+// the number of those in all. On return each word is an index alone. `circle` has room for the
+// group's words and is overwritten, and so is `freeSlots`.
 void arrangeGroup(std::uint64_t* group, std::size_t groupSize, std::uint64_t smallerInTable,
-                  int countShift, std::uint64_t* circle, FreeSlots& freeSlots) {
-  const std::uint64_t indexMask = (std::uint64_t{1} << countShift) - 1;
+                  std::uint64_t* circle, FreeSlots& freeSlots) {
   // When every smaller entry stands before the group's first, it is never rotated.
-  if (groupSize == 1 || group[0] >> countShift == smallerInTable) {
-    for (std::size_t k = 0; k < groupSize; ++k) group[k] &= indexMask;
+  if (group[0] >> kCountShift == smallerInTable) {
+    for (std::size_t k = 0; k < groupSize; ++k) group[k] &= kIndexMask;
     return;
   }
   // Each count, once the next one is read, becomes where its entry arrives in the circle.
   std::uint64_t front = 0;
   for (std::size_t k = 0; k < groupSize; ++k) {
     const std::uint64_t smallerToNext =
-        k + 1 < groupSize ? group[k + 1] >> countShift : smallerInTable;
-    const std::uint64_t moves = smallerToNext - (group[k] >> countShift);
-    group[k] = front << countShift | (group[k] & indexMask);
+        k + 1 < groupSize ? group[k + 1] >> kCountShift : smallerInTable;
+    const std::uint64_t moves = smallerToNext - (group[k] >> kCountShift);
+    group[k] = front << kCountShift | (group[k] & kIndexMask);
     // The same as (front + 1 + moves) % (k + 1), without a division in the usual case.
     front += 1 + moves;
     if (front > k) front = moves <= k ? front - (k + 1) : front % (k + 1);
@@ -216,14 +227,14 @@ void arrangeGroup(std::uint64_t* group, std::size_t groupSize, std::uint64_t sma
   if (groupSize <= kSmallGroup) {
     // Few enough to insert each arrival where it goes, moving the ones behind it.
     for (std::size_t k = 0; k < groupSize; ++k) {
-      const std::size_t at = static_cast<std::size_t>(group[k] >> countShift);
+      const std::size_t at = static_cast<std::size_t>(group[k] >> kCountShift);
       std::copy_backward(circle + at, circle + k, circle + k + 1);
-      circle[at] = group[k] & indexMask;
+      circle[at] = group[k] & kIndexMask;
     }
   } else {
     freeAll(freeSlots, groupSize);
     for (std::size_t k = groupSize; k-- > 0;) {
-      circle[takeFree(freeSlots, group[k] >> countShift)] = group[k] & indexMask;
+      circle[takeFree(freeSlots, group[k] >> kCountShift)] = group[k] & kIndexMask;
     }
   }
   const std::size_t split = static_cast<std::size_t>(front);
@@ -235,8 +246,6 @@ void arrangeGroup(std::uint64_t* group, std::size_t groupSize, std::uint64_t sma
 // position, the entries whose symbols are smaller; `entryCount` is the size of the table.
 void arrangeGroupBySet(std::uint64_t* group, std::size_t groupSize, const PositionSet& smaller,
                        std::size_t entryCount, std::uint64_t* circle, FreeSlots& freeSlots) {
-  // Indices and counts are both below 2^32.
-  constexpr int kCountShift = 32;
   std::uint64_t smallerBefore = countBelow(smaller, group[0]);
   for (std::size_t k = 1; k < groupSize; ++k) {
     // Counted straight from the bits when the entries are close, as in a large group.
@@ -247,7 +256,7 @@ void arrangeGroupBySet(std::uint64_t* group, std::size_t groupSize, const Positi
     smallerBefore = count;
   }
   group[groupSize - 1] |= smallerBefore << kCountShift;
-  arrangeGroup(group, groupSize, countBelow(smaller, entryCount), kCountShift, circle, freeSlots);
+  arrangeGroup(group, groupSize, countBelow(smaller, entryCount), circle, freeSlots);
 }
 
 // A symbol's sort key: its first seven bytes, zero-padded, as a big-endian number, then its
@@ -369,17 +378,16 @@ void arrangeCountedGroups(std::vector<std::uint64_t>& sorted, int indexBits,
   const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
   FreeSlots freeSlots;
   for (std::size_t groupStart = 0; groupStart < n;) {
-    std::size_t groupEnd = groupStart + 1;
-    while (groupEnd < n && !startsGroup[groupEnd]) ++groupEnd;
+    const std::size_t groupEnd = groupEndFrom(startsGroup, groupStart);
     if (groupEnd - groupStart == 1) {
       sorted[groupStart] &= indexMask;
     } else {
       // Between the index and the count, a word may still hold key bits that its group shares.
       for (std::size_t k = groupStart; k < groupEnd; ++k) {
-        sorted[k] = (sorted[k] & indexMask) | smallerCountOf(sorted[k], indexBits) << 32;
+        sorted[k] = (sorted[k] & indexMask) | smallerCountOf(sorted[k], indexBits) << kCountShift;
       }
       // Exactly `groupStart` entries have smaller symbols.
-      arrangeGroup(&sorted[groupStart], groupEnd - groupStart, groupStart, 32, circle, freeSlots);
+      arrangeGroup(&sorted[groupStart], groupEnd - groupStart, groupStart, circle, freeSlots);
     }
     groupStart = groupEnd;
   }
@@ -470,8 +478,7 @@ void orderByKeys(std::size_t n, const Text symbols[], std::vector<std::uint64_t>
 void splitLongSymbolRuns(std::size_t n, const Text symbols[], std::vector<std::uint64_t>& order,
                          std::vector<bool>& startsGroup) {
   for (std::size_t start = 0; start < n;) {
-    std::size_t end = start + 1;
-    while (end < n && !startsGroup[end]) ++end;
+    const std::size_t end = groupEndFrom(startsGroup, start);
     if (end - start > 1 && viewOf(symbols[order[start]]).size() >= kLongSymbol) {
       std::sort(order.begin() + static_cast<std::ptrdiff_t>(start),
                 order.begin() + static_cast<std::ptrdiff_t>(end),
@@ -513,8 +520,7 @@ std::vector<std::uint64_t> exchangeSortOrder(std::size_t n, const Text symbols[]
   PositionSet smaller(n);
   FreeSlots freeSlots;
   for (std::size_t groupStart = 0; groupStart < n;) {
-    std::size_t groupEnd = groupStart + 1;
-    while (groupEnd < n && !startsGroup[groupEnd]) ++groupEnd;
+    const std::size_t groupEnd = groupEndFrom(startsGroup, groupStart);
     if (groupEnd - groupStart > 1) {
       arrangeGroupBySet(&order[groupStart], groupEnd - groupStart, smaller, n, spare.data(),
                         freeSlots);
