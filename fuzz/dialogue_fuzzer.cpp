@@ -19,7 +19,9 @@
 
 namespace {
 
-constexpr std::uint64_t kMemoryBudget = std::uint64_t{1} << 18;
+// Enough for texts beyond the size that gets a pool block of its own (256 KiB) and the read
+// buffer that holds their lines.
+constexpr std::uint64_t kMemoryBudget = std::uint64_t{4} << 20;
 
 const std::string& holdingsPath() {
   static const std::string path = [] {

@@ -19,9 +19,13 @@
 
 namespace {
 
-// Enough for counts of a few thousand, so that the fuzzer explores files rather than memory and
-// the exchange sort stays quick.
-constexpr std::uint64_t kMemoryBudget = (std::uint64_t{1} << 18) + (std::uint64_t{1} << 17);
+// Enough for texts beyond the size that gets a pool block of its own (256 KiB) and the read
+// buffer that holds their lines, while the fuzzer still explores files rather than memory.
+constexpr std::uint64_t kMemoryBudget = std::uint64_t{4} << 20;
+
+// Larger tables are ordered but not compared with the literal exchange sort, which would take
+// too long for them.
+constexpr std::int32_t kLargestCompared = 4096;
 
 }  // namespace
 
@@ -33,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
+  if (table.holdingCount > kLargestCompared) {
+    sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                 table.shareCounts.data(), table.sharePrices.data());
+    return 0;
+  }
   std::vector<Text> symbols = table.symbols;
   std::vector<Text> companyNames = table.companyNames;
   std::vector<std::int32_t> shareCounts = table.shareCounts;

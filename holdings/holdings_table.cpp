@@ -9,13 +9,6 @@
 
 namespace {
 
-constexpr std::size_t kFirstBlockBytes = std::size_t{4} << 10;
-constexpr std::size_t kLastBlockBytes = std::size_t{1} << 20;
-
-// A text at least this long gets a block of its own, so that the tail of a shared block is never
-// much wasted.
-constexpr std::size_t kLongText = kLastBlockBytes / 4;
-
 // The bytes a table entry takes in its four arrays.
 constexpr std::uint64_t kColumnBytesPerEntry =
     sizeof(Text) * 2 + sizeof(std::int32_t) + sizeof(double);
@@ -55,7 +48,7 @@ bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_vi
   // An even number of bytes, so that every pooled text starts at an even address.
   const std::size_t bytes = (headerBytes(text.size()) + text.size() + 1) & ~std::size_t{1};
   try {
-    if (text.size() >= kLongText) {
+    if (text.size() >= kOwnBlockTextLength) {
       if (bytes + kTextReadAhead > memoryLeft) return false;
       auto block = std::make_unique_for_overwrite<char[]>(bytes + kTextReadAhead);
       const Text stored = store(block.get(), text);
@@ -65,8 +58,10 @@ bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_vi
       return true;
     }
     if (pool.blocks.empty() || pool.blockSize - pool.used < bytes) {
-      std::size_t size = pool.blocks.empty() ? kFirstBlockBytes : pool.blockSize;
-      if (!pool.blocks.empty() && size < kLastBlockBytes) size *= 2;
+      std::size_t size = pool.blocks.empty() ? kFirstTextBlockBytes : pool.blockSize;
+      if (!pool.blocks.empty() && size < kLastTextBlockBytes) size *= 2;
+      // Doubling alone can fall short of a text just below kOwnBlockTextLength.
+      size = std::max(size, bytes);
       if (size + kTextReadAhead > memoryLeft) return false;
       pool.blocks.push_back(std::make_unique_for_overwrite<char[]>(size + kTextReadAhead));
       memoryLeft -= size + kTextReadAhead;

@@ -75,6 +75,15 @@ inline std::string_view viewOf(const Text& text) {
 // A view of a temporary's bytes would not outlive it.
 std::string_view viewOf(const Text&&) = delete;
 
+// The size of a text pool's first shared block, and the size at which doubling them stops.
+inline constexpr std::size_t kFirstTextBlockBytes = std::size_t{4} << 10;
+inline constexpr std::size_t kLastTextBlockBytes = std::size_t{1} << 20;
+
+// A pooled text at least this long gets a block of its own, so that the tail of a shared block is
+// never much wasted. A shorter one that the next doubled block could not hold gets a shared block
+// of its own size.
+inline constexpr std::size_t kOwnBlockTextLength = kLastTextBlockBytes / 4;
+
 // Owns the bytes behind the texts of one table. Short texts share blocks that grow from 4 KiB to
 // 1 MiB; a long text gets a block of its own. Bytes kept here stay at the same address until the
 // pool is destroyed. `used` counts the bytes taken in the last of `blocks`, whose size is

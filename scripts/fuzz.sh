@@ -20,9 +20,22 @@ for fixture in "$fixtures"/*.txt "$fixtures"/*.bin; do
   { printf '\0KO\n'; cat "$fixture"; } > "$seed"
 done
 
+# Texts on each side of the sizes the text pools treat specially, up to one past a block of its
+# own (256 KiB), which -max_len must let the fuzzers reach.
+long_seed() {
+  local count=0 records=''
+  for length in 4095 4097 8193 65537 131073 262143 262145; do
+    records+="S$length $(head -c "$length" /dev/zero | tr '\0' n)# 3 0.1"$'\n'
+    count=$((count + 1))
+  done
+  printf '%d\n%s' "$count" "$records"
+}
+long_seed > "$work/corpus-holdings/long-texts"
+{ printf '\0S4097\n'; long_seed; } > "$work/seeds-dialogue/long-texts"
+
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-options=(-max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -timeout=20
+options=(-max_total_time="$seconds" -rss_limit_mb=2048 -max_len=1048576 -timeout=20
          -print_final_stats=1)
 (cd "$work" && ./fuzz/holdings_fuzzer "${options[@]}" corpus-holdings \
   ../fuzz/regressions/holdings "../$fixtures")

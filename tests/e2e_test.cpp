@@ -10,6 +10,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -401,6 +402,102 @@ TEST(LongLineTest, ARecordLineOfTwentyMegabytesIsReportedWhole) {
                      "Current Price (per share):                         2.50\n"
                      "Current Value:                                    12.50\n"
                      "\nPress any key to continue . . . \n");
+}
+
+// Text lengths on each side of every size the program treats specially: held in a handle (7),
+// copied in fixed moves (32), a one-byte length (255), the first text block (4 KiB), each doubled
+// block up to a block of its own (256 KiB), the last block size (1 MiB), the 128 KiB read block,
+// and a few MiB.
+std::vector<std::size_t> textLengths() {
+  std::vector<std::size_t> lengths;
+  for (const std::size_t size :
+       {7u, 32u, 255u, 4096u, 8192u, 16384u, 32768u, 65536u, 131072u, 262144u, 1048576u}) {
+    for (const std::size_t length : {size - 1, size, size + 1}) lengths.push_back(length);
+  }
+  lengths.push_back(std::size_t{3} << 20);
+  return lengths;
+}
+
+std::string rightJustified(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// A record of a long-text file: its symbol and company name.
+struct LongRecord {
+  std::string symbol;
+  std::string name;
+};
+
+// The whole dialogue of a run over `records` that asks for record `wanted`, each holding 3
+// shares at 0.1. Every symbol is at least 5 bytes long, so the listing has no padding.
+std::string longTextDialogue(std::vector<LongRecord> records, std::size_t wanted) {
+  const std::string name = records[wanted].name;
+  std::sort(records.begin(), records.end(),
+            [](const LongRecord& a, const LongRecord& b) { return a.symbol < b.symbol; });
+  std::string dialogue = "Enter the filename: \nAvailable stocks: \n\n";
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i > 0 && i % 3 == 0) dialogue += '\n';
+    dialogue += records[i].symbol;
+  }
+  return dialogue +
+         "\n\nEnter the symbol: \n\nCompany Name:                 " + rightJustified(name, 25) +
+         "\n"
+         "Number of Shares:                                     3\n"
+         "Current Price (per share):                         0.10\n"
+         "Current Value:                                     0.30\n"
+         "\nPress any key to continue . . . \n";
+}
+
+// Writes `records` as long.txt in `folder`, each with 3 shares at 0.1.
+void writeRecords(const TemporaryFolder& folder, const std::vector<LongRecord>& records) {
+  std::ofstream file(std::filesystem::path(folder.path) / "long.txt", std::ios::binary);
+  file << records.size() << '\n';
+  for (const LongRecord& record : records)
+    file << record.symbol << ' ' << record.name << "# 3 0.1\n";
+}
+
+class TextLengthTest : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(TextLengthTest, ASymbolAndANameOfThisLengthAreReportedWhole) {
+  const std::size_t length = GetParam();
+  const std::vector<LongRecord> records = {
+      {std::string(length, 'S'), std::string(length - 1, 'N') + 'e'}};
+  TemporaryFolder folder;
+  writeRecords(folder, records);
+  const ProgramResult result =
+      runInFolder(folder.path, "long.txt\n" + records[0].symbol + "\n", {});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, kReported);
+  EXPECT_EQ(result.errors, "");
+  expectDialogue(result.output, longTextDialogue(records, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundEverySize, TextLengthTest, testing::ValuesIn(textLengths()));
+
+// All the lengths in one file, symbols and names of different lengths side by side, in an
+// order the ordering has to change. The listing shows every symbol whole; each record whose
+// symbol is below 1 MiB is asked for in turn (typed input is read a byte at a time, so typing the
+// longest symbols again would only add time: the test above types each of them).
+TEST(TextLengthTest, MixedLengthsInOneFileAreEachReportedWhole) {
+  const std::vector<std::size_t> lengths = textLengths();
+  std::vector<LongRecord> records;
+  for (std::size_t k = 0; k < lengths.size(); ++k) {
+    const auto first = static_cast<char>('a' - k);
+    records.push_back({first + std::string(lengths[k] - 1, 'x'),
+                       std::string(lengths[lengths.size() - 1 - k], first)});
+  }
+  TemporaryFolder folder;
+  writeRecords(folder, records);
+  for (std::size_t wanted = 0; wanted < records.size(); ++wanted) {
+    if (records[wanted].symbol.size() >= std::size_t{1} << 20) continue;
+    SCOPED_TRACE("record " + std::to_string(wanted));
+    const ProgramResult result =
+        runInFolder(folder.path, "long.txt\n" + records[wanted].symbol + "\n", {});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, kReported);
+    EXPECT_EQ(result.errors, "");
+    expectDialogue(result.output, longTextDialogue(records, wanted));
+  }
 }
 
 TEST(LargeCountTest, AMillionEntriesWithTwoRecordsListBlanksAndFindTheRecords) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -133,5 +134,86 @@ TEST(KeepTextTest, APoolMovedFromStartsAfresh) {
   EXPECT_EQ(viewOf(b), "second text");
   EXPECT_EQ(viewOf(c), "third text");
 }
+
+// Text lengths on each side of every size the pool treats specially: held in place, copied in
+// fixed-size moves, a one-byte length, the first block, each doubled block, a block of its own.
+std::vector<std::size_t> lengthsAtPoolSizes() {
+  std::vector<std::size_t> lengths;
+  for (const std::size_t size :
+       {kInlineTextLength, kPaddedTextReach, std::size_t{kLongTextLength}, kFirstTextBlockBytes,
+        2 * kFirstTextBlockBytes, 4 * kFirstTextBlockBytes, 8 * kFirstTextBlockBytes,
+        16 * kFirstTextBlockBytes, 32 * kFirstTextBlockBytes, kOwnBlockTextLength,
+        kLastTextBlockBytes}) {
+    for (const std::size_t length : {size - 1, size, size + 1}) lengths.push_back(length);
+  }
+  lengths.push_back(std::size_t{3} << 20);
+  return lengths;
+}
+
+// The lengths in a given order, each a distinct text; two of a length make the same block size
+// meet a nearly full block too.
+struct PoolOrderCase {
+  std::string name;
+  std::vector<std::size_t> lengths;
+};
+
+void PrintTo(const PoolOrderCase& c, std::ostream* out) { *out << c.name; }
+
+class PoolSizesTest : public testing::TestWithParam<PoolOrderCase> {};
+
+TEST_P(PoolSizesTest, EveryTextIsKeptWholeAndCharged) {
+  for (const bool padded : {false, true}) {
+    SCOPED_TRACE(padded ? "keepPaddedText" : "keepText");
+    TextPool pool;
+    std::uint64_t memoryLeft = UINT64_MAX;
+    std::vector<std::string> originals;
+    std::vector<Text> kept;
+    std::uint64_t pooledBytes = 0;
+    for (const std::size_t length : GetParam().lengths) {
+      // The bytes after a padded text are readable and differ from the text's own.
+      std::string bytes(length, static_cast<char>('a' + originals.size() % 26));
+      bytes.append(kPaddedTextReach, '#');
+      const std::string_view text(bytes.data(), length);
+      const std::uint64_t before = memoryLeft;
+      Text one;
+      ASSERT_TRUE(padded ? keepPaddedText(pool, memoryLeft, text, one)
+                         : keepText(pool, memoryLeft, text, one))
+          << length;
+      if (length > kInlineTextLength) pooledBytes += length;
+      EXPECT_LE(before - memoryLeft, length + kFirstTextBlockBytes + kLastTextBlockBytes);
+      originals.emplace_back(text);
+      kept.push_back(one);
+    }
+    for (std::size_t i = 0; i < originals.size(); ++i) {
+      ASSERT_TRUE(viewOf(kept[i]) == originals[i]) << "length " << originals[i].size();
+    }
+    EXPECT_GE(UINT64_MAX - memoryLeft, pooledBytes);
+  }
+}
+
+std::vector<std::size_t> twiceDescending() {
+  std::vector<std::size_t> lengths = lengthsAtPoolSizes();
+  std::reverse(lengths.begin(), lengths.end());
+  std::vector<std::size_t> twice;
+  for (const std::size_t length : lengths) twice.insert(twice.end(), {length, length});
+  return twice;
+}
+
+std::vector<std::size_t> alternating() {
+  std::vector<std::size_t> lengths;
+  for (const std::size_t length : lengthsAtPoolSizes()) lengths.insert(lengths.end(), {length, 9});
+  return lengths;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, PoolSizesTest,
+    testing::Values(PoolOrderCase{"ascending", lengthsAtPoolSizes()},
+                    PoolOrderCase{"each_twice_descending", twiceDescending()},
+                    PoolOrderCase{"alternating_with_short", alternating()},
+                    PoolOrderCase{"two_below_the_first_block",
+                                  {kFirstTextBlockBytes - 1, kFirstTextBlockBytes - 1}},
+                    PoolOrderCase{"just_below_a_block_of_its_own",
+                                  {kOwnBlockTextLength - 1, kOwnBlockTextLength - 2, 100}}),
+    [](const testing::TestParamInfo<PoolOrderCase>& c) { return c.param.name; });
 
 }  // namespace
