@@ -71,7 +71,7 @@ int runDialogue(std::istream& input, std::ostream& output, std::uint64_t memoryB
   output << "Enter the filename: ";
   std::string fileName;
   try {
-    fileName = readConsoleLine(input, output);
+    readConsoleLine(input, output, fileName);
   } catch (const std::bad_alloc&) {
     return fail(output, "Error: not enough memory to read the file name", "", -3);
   }
@@ -81,11 +81,21 @@ int runDialogue(std::istream& input, std::ostream& output, std::uint64_t memoryB
   }
 
   endConsoleLine(output);
-  listSymbols(output, table.holdingCount, table.symbols.data());
+  // Both take what they need before they write anything, so a refusal leaves a line to itself.
+  try {
+    listSymbols(output, table.holdingCount, table.symbols.data());
+  } catch (const std::bad_alloc&) {
+    return fail(output, "Error: not enough memory to list the symbols", "", -3);
+  }
   endConsoleLine(output);
   endConsoleLine(output);
 
-  const std::int32_t found = findSymbol(input, output, table.holdingCount, table.symbols.data());
+  std::int32_t found = -1;
+  try {
+    found = findSymbol(input, output, table.holdingCount, table.symbols.data());
+  } catch (const std::bad_alloc&) {
+    return fail(output, "Error: not enough memory to read the symbol", "", -3);
+  }
   endConsoleLine(output);
   endConsoleLine(output);
   if (found == -1) return fail(output, "Error: Stock symbol not found", "", -2);

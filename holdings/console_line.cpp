@@ -2,11 +2,12 @@
 
 void endConsoleLine(std::ostream& output) { output << '\n' << std::flush; }
 
-std::string readConsoleLine(std::istream& input, std::ostream& output, std::size_t keep) {
+void readConsoleLine(std::istream& input, std::ostream& output, std::string& line,
+                     std::size_t keep) {
   output.flush();
-  std::string line;
+  line.clear();
   std::streambuf* typed = input.rdbuf();
-  if (typed == nullptr || !input.good()) return line;
+  if (typed == nullptr || !input.good()) return;
   using Traits = std::istream::traits_type;
   for (Traits::int_type c = typed->sbumpc();; c = typed->sbumpc()) {
     if (Traits::eq_int_type(c, Traits::eof())) {
@@ -16,5 +17,4 @@ std::string readConsoleLine(std::istream& input, std::ostream& output, std::size
     if (Traits::to_char_type(c) == '\n') break;
     if (line.size() < keep) line.push_back(Traits::to_char_type(c));
   }
-  return line;
 }

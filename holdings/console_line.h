@@ -11,10 +11,11 @@
 void endConsoleLine(std::ostream& output);
 
 // Flushes `output`, so that a prompt written without a line end is visible, then reads one line
-// from `input`: every character up to, not including, the newline, with nothing trimmed. When
-// `input` has already ended, the line is empty. The whole line is read, but only its first
-// `keep` characters are returned.
-std::string readConsoleLine(std::istream& input, std::ostream& output,
-                            std::size_t keep = std::string::npos);
+// from `input` into `line`: every character up to, not including, the newline, with nothing
+// trimmed. When `input` has already ended, the line is empty. The whole line is read, but only its
+// first `keep` characters are kept; `line` keeps its capacity, so nothing is allocated when that
+// holds `keep` characters.
+void readConsoleLine(std::istream& input, std::ostream& output, std::string& line,
+                     std::size_t keep = std::string::npos);
 
 #endif  // HOLDINGS_CONSOLE_LINE_H_

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "holdings/numbers.h"
+#include "holdings/symbols.h"
 #include "holdings/words.h"
 
 namespace {
@@ -232,7 +233,11 @@ LoadResult loadHoldings(HoldingsFile& file, std::uint64_t memoryBudget, Holdings
       readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
                    table.shareCounts.data(), table.sharePrices.data(), table.symbolText,
                    table.nameText, memoryLeft);
-  if (read == ReadResult::read) return LoadResult::loaded;
+  // The search keeps as much of the typed line as could equal a symbol.
+  if (read == ReadResult::read &&
+      searchLineBytes(table.holdingCount, table.symbols.data()) <= memoryLeft) {
+    return LoadResult::loaded;
+  }
   table = HoldingsTable{};
   return read == ReadResult::readFailed ? LoadResult::readFailed : LoadResult::outOfMemory;
 }

@@ -78,9 +78,10 @@ enum class LoadResult { loaded, negativeCount, countBeyondMemory, outOfMemory, r
 
 // Reads a whole holdings file into `table`: the count line, then as many record lines, as
 // readCountLine and readHoldings do, within `memoryBudget` bytes for the table, its ordering, its
-// texts and the lines read. `holdingCount` is set to the count as read. Anything but `loaded`
-// leaves `table` empty: a negative count, a count whose table does not fit the budget, a line or
-// texts that do not fit it, or a failed read.
+// texts, the lines read and the part of the typed symbol that the search keeps (searchLineBytes).
+// `holdingCount` is set to the count as read. Anything but `loaded` leaves `table` empty: a
+// negative count, a count whose table does not fit the budget, a line or texts that do not fit it,
+// or a failed read.
 LoadResult loadHoldings(HoldingsFile& file, std::uint64_t memoryBudget, HoldingsTable& table,
                         std::int32_t& holdingCount);
 

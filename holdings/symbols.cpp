@@ -52,57 +52,89 @@ void sortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[]
 }
 
 void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text symbols[]) {
-  output << "Available stocks: ";
-  endConsoleLine(output);
-  endConsoleLine(output);
   // Rows are put together a batch at a time, each with its line end, and then written and flushed
   // one by one: the same bytes and the same flushes as writing every symbol in a padded field of
   // its own. Looking up a batch's symbols together lets their reads from memory overlap, where one
-  // row at a time, between two writes, would wait for each in turn.
+  // row at a time, between two writes, would wait for each in turn. A row with a symbol too long
+  // to batch is written straight from where its symbols are kept, so the batch never needs more
+  // than the room taken here, before anything is written. Where that limit lies changes only
+  // speed and memory, not the bytes written.
   constexpr std::int32_t kRowsPerBatch = 256;
-  const std::int32_t rows = (holdingCount + 2) / 3;
+  constexpr std::size_t kLongestBatched = 64;
   std::string batch;
+  batch.reserve(static_cast<std::size_t>(kRowsPerBatch) * (3 * kLongestBatched + 1));
   std::vector<std::size_t> rowEnds;
-  for (std::int32_t firstRow = 0; firstRow < rows; firstRow += kRowsPerBatch) {
-    const std::int32_t lastRow = std::min(rows, firstRow + kRowsPerBatch);
-    batch.clear();
-    rowEnds.clear();
-    // A first touch of each symbol, in a loop that does nothing else, so that the reads overlap.
-    const std::int32_t first = 3 * firstRow;
-    const std::int32_t last = std::min(holdingCount, 3 * lastRow);
-    unsigned touched = 0;
-    for (std::int32_t i = first; i < last; ++i) {
-      touched += static_cast<unsigned>(viewOf(symbols[i]).size());
-    }
-    batch.reserve(touched + static_cast<unsigned>(lastRow - firstRow) * (3 * kSymbolWidth + 1));
-    for (std::int32_t row = firstRow; row < lastRow; ++row) {
-      for (std::int32_t i = 3 * row; i < std::min(holdingCount, 3 * row + 3); ++i) {
-        const std::string_view symbol = viewOf(symbols[i]);
-        batch.append(symbol);
-        if (symbol.size() < kSymbolWidth) batch.append(kSymbolWidth - symbol.size(), ' ');
-      }
-      // The last row of the listing is left without its line end.
-      if (row + 1 < rows) batch.push_back('\n');
-      rowEnds.push_back(batch.size());
-    }
+  rowEnds.reserve(kRowsPerBatch);
+
+  output << "Available stocks: ";
+  endConsoleLine(output);
+  endConsoleLine(output);
+  const std::int32_t rows = (holdingCount + 2) / 3;
+  // Writes the rows held in the batch, the first of which is row `firstHeld`.
+  const auto writeBatch = [&](std::int32_t firstHeld) {
     std::size_t rowStart = 0;
     for (std::size_t r = 0; r < rowEnds.size(); ++r) {
       output.write(batch.data() + rowStart, static_cast<std::streamsize>(rowEnds[r] - rowStart));
-      if (firstRow + static_cast<std::int32_t>(r) + 1 < rows) output.flush();
+      if (firstHeld + static_cast<std::int32_t>(r) + 1 < rows) output.flush();
       rowStart = rowEnds[r];
     }
+    batch.clear();
+    rowEnds.clear();
+  };
+  for (std::int32_t firstRow = 0; firstRow < rows; firstRow += kRowsPerBatch) {
+    const std::int32_t lastRow = std::min(rows, firstRow + kRowsPerBatch);
+    // A first touch of each symbol, in a loop that does nothing else, so that the reads overlap.
+    const std::int32_t first = 3 * firstRow;
+    const std::int32_t last = std::min(holdingCount, 3 * lastRow);
+    std::size_t longest = 0;
+    for (std::int32_t i = first; i < last; ++i) {
+      longest = std::max(longest, viewOf(symbols[i]).size());
+    }
+    std::int32_t firstHeld = firstRow;
+    for (std::int32_t row = firstRow; row < lastRow; ++row) {
+      const std::int32_t rowEnd = std::min(holdingCount, 3 * row + 3);
+      bool batched = true;
+      if (longest > kLongestBatched) {
+        for (std::int32_t i = 3 * row; i < rowEnd; ++i) {
+          if (viewOf(symbols[i]).size() > kLongestBatched) batched = false;
+        }
+      }
+      if (!batched) {
+        writeBatch(firstHeld);
+        firstHeld = row + 1;
+      }
+      for (std::int32_t i = 3 * row; i < rowEnd; ++i) {
+        const std::string_view symbol = viewOf(symbols[i]);
+        const std::size_t padding = symbol.size() < kSymbolWidth ? kSymbolWidth - symbol.size() : 0;
+        if (batched) {
+          batch.append(symbol).append(padding, ' ');
+        } else {
+          output.write(symbol.data(), static_cast<std::streamsize>(symbol.size()));
+          for (std::size_t k = 0; k < padding; ++k) output.put(' ');
+        }
+      }
+      // The last row of the listing is left without its line end.
+      const bool endsLine = row + 1 < rows;
+      if (batched) {
+        if (endsLine) batch.push_back('\n');
+        rowEnds.push_back(batch.size());
+      } else if (endsLine) {
+        endConsoleLine(output);
+      }
+    }
+    writeBatch(firstHeld);
   }
 }
 
 std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t holdingCount,
                         const Text symbols[]) {
+  // A line longer than every symbol equals none of them, however much longer it is, so only as
+  // much is kept; the room for it is taken before the prompt is written.
+  const std::size_t keep = searchLineBytes(holdingCount, symbols);
+  std::string wanted;
+  wanted.reserve(keep);
   output << "Enter the symbol: ";
-  std::size_t longest = 0;
-  for (std::int32_t i = 0; i < holdingCount; ++i) {
-    longest = std::max(longest, viewOf(symbols[i]).size());
-  }
-  // A line longer than every symbol equals none of them, however much longer it is.
-  const std::string wanted = readConsoleLine(input, output, longest + 1);
+  readConsoleLine(input, output, wanted, keep);
   if (wanted.size() <= kInlineTextLength) {
     // A short symbol is held in its Text, so one comparison of eight bytes tells equal ones, and
     // the search reads nothing but the column.
@@ -124,4 +156,12 @@ std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t 
     if (first == head && viewOf(symbols[i]) == wanted) return i;
   }
   return -1;
+}
+
+std::size_t searchLineBytes(std::int32_t holdingCount, const Text symbols[]) {
+  std::size_t longest = 0;
+  for (std::int32_t i = 0; i < holdingCount; ++i) {
+    longest = std::max(longest, viewOf(symbols[i]).size());
+  }
+  return longest + 1;
 }

@@ -1,6 +1,7 @@
 #ifndef HOLDINGS_SYMBOLS_H_
 #define HOLDINGS_SYMBOLS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -21,14 +22,19 @@ void sortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[]
 // Writes the listing of the available symbols to `output`: the heading "Available stocks: " and
 // an empty line, then the symbols in table order, three to a row, each left-justified and padded
 // with blanks to 5 characters (a longer symbol is written whole). The last row is left without
-// its line end.
+// its line end. Takes about 50 KB, whatever the symbols; throws std::bad_alloc, before anything
+// is written, when that cannot be had.
 void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text symbols[]);
 
 // Prompts with "Enter the symbol: " on `output`, reads one line from `input` and returns the index
 // of the first entry whose symbol equals that line byte for byte (letter case and blanks count),
 // or -1 when there is none. The line is read to its end, but only as much of it is kept as could
-// still equal a symbol, so a typed line of any length takes little memory.
+// still equal a symbol: searchLineBytes, taken before the prompt is written. Throws
+// std::bad_alloc, having written nothing, when that cannot be had.
 std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t holdingCount,
                         const Text symbols[]);
+
+// The memory findSymbol takes for the typed line: one byte more than the longest symbol.
+std::size_t searchLineBytes(std::int32_t holdingCount, const Text symbols[]);
 
 #endif  // HOLDINGS_SYMBOLS_H_

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <istream>
 #include <new>
+#include <ostream>
+#include <streambuf>
 #include <string>
+#include <utility>
 
 #include "bench/holdings_generator.h"
 #include "holdings/holdings_file.h"
@@ -54,6 +59,27 @@ namespace {
 // they hold, which the budget does not count.
 constexpr std::uint64_t kSlack = std::uint64_t{64} << 10;
 
+// What the listing may take, whatever the symbols.
+constexpr std::uint64_t kListingBytes = std::uint64_t{64} << 10;
+
+// Takes whatever is written, without keeping it.
+class NullOutput : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize size) override { return size; }
+};
+
+// Gives the bytes of a string made beforehand, so that typing allocates nothing.
+class FixedInput : public std::streambuf {
+ public:
+  explicit FixedInput(std::string bytes) : bytes_(std::move(bytes)) {
+    setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+  }
+
+ private:
+  std::string bytes_;
+};
+
 struct BudgetCase {
   std::string name;
   std::string holdings;
@@ -74,6 +100,12 @@ class BudgetTest : public testing::TestWithParam<BudgetCase> {};
 TEST_P(BudgetTest, APeakWithinWhatTheBudgetWasCharged) {
   std::FILE* stream = temporaryFileOf(GetParam().holdings);
   ASSERT_NE(stream, nullptr);
+  // A typed line longer than every symbol, made before anything is counted.
+  FixedInput typing(std::string(200'000, 'Z') + "\n");
+  std::istream input(&typing);
+  NullOutput sink;
+  std::ostream output(&sink);
+  output << "warm" << 1 << std::flush;
   const std::uint64_t heldBefore = heldBytes;
   mostHeldBytes = heldBytes;
   const std::uint64_t budget = std::uint64_t{1} << 40;
@@ -92,6 +124,16 @@ TEST_P(BudgetTest, APeakWithinWhatTheBudgetWasCharged) {
     sortBySymbol(count, table.symbols.data(), table.companyNames.data(), table.shareCounts.data(),
                  table.sharePrices.data());
     tableBytes = holdingsTableBytes(count);
+
+    // The listing takes a bounded batch, and the search the part of the typed line that could
+    // equal a symbol, however long the line is.
+    const std::uint64_t heldBeforeSearch = heldBytes;
+    mostHeldBytes = heldBytes;
+    listSymbols(output, count, table.symbols.data());
+    EXPECT_EQ(findSymbol(input, output, count, table.symbols.data()), -1);
+    EXPECT_LE(mostHeldBytes - heldBeforeSearch,
+              searchLineBytes(count, table.symbols.data()) + kListingBytes);
+    mostHeldBytes = std::max(mostHeldBytes, heldBeforeSearch);
   }
   std::fclose(stream);
   const std::uint64_t charged = budget - memoryLeft;
@@ -108,6 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
         BudgetCase{"one_symbol", holdingsOf(300'000, [](int) { return std::string("SAME"); })},
         BudgetCase{"two_symbols_alternating",
                    holdingsOf(300'000, [](int i) { return std::string(i % 2 == 0 ? "B" : "A"); })},
+        BudgetCase{"long_symbols", holdingsOf(3'000,
+                                              [](int i) {
+                                                return std::string(i % 100 == 0 ? 100'000 : 4,
+                                                                   static_cast<char>('A' + i % 26));
+                                              })},
         // Too varied for their keys to pack with the entries' indices.
         BudgetCase{"varied_long_symbols", holdingsOf(300'000,
                                                      [](int i) {

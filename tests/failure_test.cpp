@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -51,24 +52,22 @@ class MemoryLimitTest : public testing::Test {
   }
 };
 
-TEST_F(MemoryLimitTest, AMillionHoldingsUnderAddressSpaceLimitsEndNormally) {
-  TemporaryFolder folder;
-  const std::string holdings = generateHoldings(1'000'000, 1);
-  writeFile(std::filesystem::path(folder.path) / "million.txt", holdings);
-  const std::string symbol =
-      holdings.substr(holdings.find('\n') + 1, holdings.find(' ') - holdings.find('\n') - 1);
-  const std::string typed = "million.txt\n" + symbol + "\n";
-  const ProgramResult unlimited = run(folder.path, typed);
-  ASSERT_EQ(unlimited.exitCode, 0) << shown(unlimited.output);
-
+// Runs `typed` in `folder` under each of the address-space limits, in MiB: every run must either
+// write what the unlimited run writes, or end with status 253 and one error line right after the
+// file prompt, then the wait. At least `reportedAtLeast` of the runs must report. Returns the
+// limits with the status of each, for the test's record.
+std::string sweepAddressSpace(const std::string& folder, const std::string& typed,
+                              std::initializer_list<std::uint64_t> limits, int reportedAtLeast) {
+  const ProgramResult unlimited = run(folder, typed);
+  EXPECT_EQ(unlimited.exitCode, 0) << shown(unlimited.output);
   int reported = 0;
   std::string figures;
-  for (const std::uint64_t mebibytes : {8, 12, 16, 24, 32, 48, 64, 80, 96, 112, 128, 160, 256}) {
+  for (const std::uint64_t mebibytes : limits) {
     RunOptions options;
     options.addressSpaceLimit = mebibytes * kMiB;
-    const ProgramResult limited = run(folder.path, typed, options);
+    const ProgramResult limited = run(folder, typed, options);
     SCOPED_TRACE("limit " + std::to_string(mebibytes) + " MiB");
-    ASSERT_FALSE(limited.timedOut);
+    EXPECT_FALSE(limited.timedOut);
     EXPECT_EQ(limited.signal, 0);
     EXPECT_EQ(limited.errors, "");
     if (limited.exitCode == 0) {
@@ -87,9 +86,35 @@ TEST_F(MemoryLimitTest, AMillionHoldingsUnderAddressSpaceLimitsEndNormally) {
     figures.append(std::to_string(limited.exitCode));
   }
   // The largest limits leave room enough for the whole run.
-  EXPECT_GE(reported, 2);
-  RecordProperty("limits", figures);
+  EXPECT_GE(reported, reportedAtLeast);
   std::printf("limit in MiB:status%s\n", figures.c_str());
+  return figures;
+}
+
+TEST_F(MemoryLimitTest, AMillionHoldingsUnderAddressSpaceLimitsEndNormally) {
+  TemporaryFolder folder;
+  const std::string holdings = generateHoldings(1'000'000, 1);
+  writeFile(std::filesystem::path(folder.path) / "million.txt", holdings);
+  const std::string symbol =
+      holdings.substr(holdings.find('\n') + 1, holdings.find(' ') - holdings.find('\n') - 1);
+  const std::string typed = "million.txt\n" + symbol + "\n";
+  RecordProperty("limits",
+                 sweepAddressSpace(folder.path, typed,
+                                   {8, 12, 16, 24, 32, 48, 64, 80, 96, 112, 128, 160, 256}, 2));
+}
+
+// The listing and the search need room for the longest symbols too: for a line each of them, the
+// typed symbol that could equal one, and the rows they are written in.
+TEST_F(MemoryLimitTest, LongSymbolsUnderAddressSpaceLimitsEndNormally) {
+  TemporaryFolder folder;
+  {
+    std::ofstream file(std::filesystem::path(folder.path) / "long.txt", std::ios::binary);
+    file << "4\nA Ay# 1 1\n";
+    const std::string symbol(60 * kMiB, 'S');
+    for (const char last : {'x', 'y', 'z'}) file << symbol << last << " Name# 2 3\n";
+  }
+  RecordProperty("limits", sweepAddressSpace(folder.path, "long.txt\nA\n",
+                                             {192, 256, 293, 332, 384, 512, 1024}, 2));
 }
 
 TEST_F(MemoryLimitTest, ARecordLineLongerThanTheMemoryLeftIsAMemoryError) {

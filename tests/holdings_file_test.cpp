@@ -274,4 +274,27 @@ INSTANTIATE_TEST_SUITE_P(
                        std::string(600 << 10, 'y') + "# 1 1\n",
                    std::uint64_t{2} << 20, LoadResult::outOfMemory}));
 
+// The smallest budget within which `content` loads.
+std::uint64_t smallestBudget(const std::string& content) {
+  std::uint64_t refused = 0;
+  std::uint64_t loads = std::uint64_t{64} << 20;
+  while (loads - refused > 1) {
+    const std::uint64_t middle = refused + (loads - refused) / 2;
+    (load(content, middle).result == LoadResult::loaded ? loads : refused) = middle;
+  }
+  return loads;
+}
+
+// The search keeps up to one byte more than the longest symbol of the typed line, so a long
+// symbol needs that much more than a company name of the same length.
+TEST(LoadBudgetTest, ChargesTheTypedLineThatTheSearchMayKeep) {
+  for (const std::size_t length : {std::size_t{100}, std::size_t{300'000}}) {
+    const std::string text(length, 'x');
+    const std::uint64_t forSymbol = smallestBudget("1\n" + text + " B# 1 1\n");
+    const std::uint64_t forName = smallestBudget("1\nB " + text + "# 1 1\n");
+    // The longest symbol is `length` bytes in one file and 1 in the other.
+    EXPECT_EQ(forSymbol - forName, length - 1) << length;
+  }
+}
+
 }  // namespace

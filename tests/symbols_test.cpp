@@ -133,25 +133,61 @@ class FlushRecorder : public std::streambuf {
   }
 };
 
-// Every line end is followed by a flush and no flush comes elsewhere, across batches of rows.
-TEST(ListSymbolsTest, FlushesRightAfterEveryLineEnd) {
+// A listing's symbols: how many, and the length of each by its index.
+struct ListingCase {
+  std::string name;
+  int count;
+  std::size_t (*lengthOf)(int index);
+};
+
+void PrintTo(const ListingCase& c, std::ostream* out) { *out << c.name; }
+
+class ListingBytesTest : public testing::TestWithParam<ListingCase> {};
+
+// The listing is each symbol padded to five, three to a row, whatever the batches and however
+// long the symbols; every line end is followed by a flush and no flush comes elsewhere.
+TEST_P(ListingBytesTest, WritesEverySymbolInItsFieldAndFlushesRightAfterEveryLineEnd) {
   std::vector<std::string> owned;
-  for (int i = 0; i < 2000; ++i)
-    owned.push_back(std::string(1 + i % 7, static_cast<char>('A' + i % 26)));
+  std::string expected = "Available stocks: \n\n";
+  for (int i = 0; i < GetParam().count; ++i) {
+    owned.push_back(std::string(GetParam().lengthOf(i), static_cast<char>('A' + i % 26)));
+    if (i > 0 && i % 3 == 0) expected += '\n';
+    expected += owned.back();
+    if (owned.back().size() < 5) expected.append(5 - owned.back().size(), ' ');
+  }
   const std::vector<std::string_view> symbols(owned.begin(), owned.end());
   TextPool pool;
   const std::vector<Text> texts = keepTexts(pool, symbols);
   FlushRecorder recorder;
   std::ostream output(&recorder);
   listSymbols(output, static_cast<std::int32_t>(texts.size()), texts.data());
+  ASSERT_TRUE(recorder.written == expected);
   std::vector<std::size_t> lineEnds;
   for (std::size_t i = 0; i < recorder.written.size(); ++i) {
     if (recorder.written[i] == '\n') lineEnds.push_back(i + 1);
   }
-  EXPECT_EQ(lineEnds.size(), 2 + (symbols.size() + 2) / 3 - 1);
   EXPECT_EQ(recorder.flushedAt, lineEnds);
-  EXPECT_NE(recorder.written.back(), '\n');
 }
+
+// Rows are batched 256 at a time, and a row with a symbol of more than 64 bytes is written on
+// its own: lengths on each side of that, in rows on each side of a batch's end, in the first row
+// and in the last.
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ListingBytesTest,
+    testing::Values(ListingCase{"short_across_batches", 2000,
+                                [](int i) { return static_cast<std::size_t>(1 + i % 7); }},
+                    ListingCase{"around_the_longest_batched", 900,
+                                [](int i) { return static_cast<std::size_t>(62 + i % 5); }},
+                    ListingCase{"long_at_batch_ends", 1600,
+                                [](int i) {
+                                  const int row = i / 3;
+                                  const bool longRow = row % 256 == 255 || row % 256 == 0;
+                                  return std::size_t{longRow && i % 3 == 1 ? 1000u : 4u};
+                                }},
+                    ListingCase{"long_first_and_last", 10,
+                                [](int i) { return std::size_t{i == 0 || i == 9 ? 70000u : 3u}; }},
+                    ListingCase{"only_long", 7, [](int) { return std::size_t{65}; }}),
+    [](const testing::TestParamInfo<ListingCase>& c) { return c.param.name; });
 
 TEST(ListSymbolsTest, AnEmptyTableListsOnlyTheHeading) {
   EXPECT_EQ(listing({}), "Available stocks: \n\n");
