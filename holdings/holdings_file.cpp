@@ -8,6 +8,7 @@
 #include <string>
 
 #include "holdings/numbers.h"
+#include "holdings/stream_read.h"
 #include "holdings/symbols.h"
 #include "holdings/words.h"
 
@@ -107,28 +108,31 @@ bool makeRoom(HoldingsFile& file, std::uint64_t& memoryLeft) {
   return true;
 }
 
-// Reads more of the stream into the buffer. Returns false when nothing more can be had: at the
+// Reads more of the stream into the buffer: what one read gives, so that a pipe is never waited
+// on for bytes beyond the line that is needed. Returns false when nothing more can be had: at the
 // end of the stream, or when reading fails or memory runs out, marking the file so.
 bool fill(HoldingsFile& file, std::uint64_t& memoryLeft) {
   if (file.ended || file.readFailed || file.outOfMemory || !makeRoom(file, memoryLeft)) {
     return false;
   }
   const std::size_t from = file.end;
-  const std::size_t wanted = capacityOf(file) - from;
-  const std::size_t got = std::fread(file.buffer.data() + from, 1, wanted, file.stream);
+  std::size_t got = 0;
+  switch (readAvailable(file.stream, file.buffer.data() + from, capacityOf(file) - from, got)) {
+    case StreamRead::got:
+      break;
+    case StreamRead::ended:
+      file.ended = true;
+      return false;
+    case StreamRead::failed:
+      file.readFailed = true;
+      return false;
+  }
   file.end += got;
   for (std::size_t at = file.end; at > from; --at) {
     if (file.buffer[at - 1] == '\n') {
       file.complete = at;
       break;
     }
-  }
-  if (got < wanted) {
-    if (std::ferror(file.stream)) {
-      file.readFailed = true;
-      return false;
-    }
-    file.ended = true;
   }
   return true;
 }

@@ -165,6 +165,61 @@ TEST(EndlessFileTest, LinesAfterTheLastRecordAreNotRead) {
       << shown(result.output);
 }
 
+// A holdings file that is a pipe whose writer sends `chunks`, a short while apart, and then
+// stalls without closing it: the run must end as soon as the records are in.
+struct StalledPipeCase {
+  std::string name;
+  std::vector<std::string> chunks;
+};
+
+void PrintTo(const StalledPipeCase& c, std::ostream* out) { *out << c.name; }
+
+class StalledPipeTest : public testing::TestWithParam<StalledPipeCase> {};
+
+TEST_P(StalledPipeTest, TheRunEndsOnceTheRecordsAreIn) {
+  TemporaryFolder folder;
+  const std::string path = folder.path + "/stalled.txt";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0) _exit(1);
+    for (const std::string& chunk : GetParam().chunks) {
+      if (write(fd, chunk.data(), chunk.size()) < 0) _exit(1);
+      usleep(100'000);
+    }
+    sleep(120);
+    _exit(0);
+  }
+  RunOptions options;
+  options.timeoutSeconds = 30;
+  const ProgramResult result = run(folder.path, "stalled.txt\nB\n", options);
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output,
+            "Enter the filename: \nAvailable stocks: \n\nA    B    C    \n\nEnter the symbol: \n\n"
+            "Company Name:                                       Bee\n"
+            "Number of Shares:                                     2\n"
+            "Current Price (per share):                         2.50\n"
+            "Current Value:                                     5.00\n"
+            "\n" +
+                std::string(kWait));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, StalledPipeTest,
+    testing::Values(StalledPipeCase{"stalls_after_the_records",
+                                    {"3\nA Ay# 1 1\nB Bee# 2 2.5\nC Sea# 3 3\nD more to come"}},
+                    StalledPipeCase{"a_record_at_a_time",
+                                    {"3\n", "A Ay# 1 1\n", "B Bee# 2 2.5\n", "C Sea# 3 3\n"}},
+                    StalledPipeCase{"lines_cut_anywhere",
+                                    {"3", "\nA A", "y# 1 1\nB Bee# 2 ", "2.5\nC Sea# 3 3", "\n"}}),
+    [](const testing::TestParamInfo<StalledPipeCase>& c) { return c.param.name; });
+
 TEST(ReadErrorTest, AFileThatFailsToReadIsNeverTakenForItsEnd) {
   TemporaryFolder folder;
   // Reading a process's memory file at offset 0 fails with EIO.
