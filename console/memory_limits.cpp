@@ -54,19 +54,49 @@ bool readKibibyteLine(const std::filesystem::path& path, std::string_view key,
   return false;
 }
 
+// The number on the line of the flat-keyed file `path` ("key value" lines) whose key is `key`.
+bool readKeyedValue(const std::filesystem::path& path, std::string_view key, std::uint64_t& value) {
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ' ') {
+      return parseNumber(std::string_view(line).substr(key.size()), value);
+    }
+  }
+  return false;
+}
+
+// The names of one hierarchy's files: the limit, the usage, and the key in memory.stat of the
+// file pages that the kernel reclaims first when the group needs room.
+struct GroupFiles {
+  const char* limit;
+  const char* usage;
+  const char* inactiveFile;
+};
+
+constexpr GroupFiles kVersion2Files = {"memory.max", "memory.current", "inactive_file"};
+constexpr GroupFiles kVersion1Files = {"memory.limit_in_bytes", "memory.usage_in_bytes",
+                                       "total_inactive_file"};
+
 // The least room over the group folder `group` under `mount` and every folder above it up to
-// `mount` itself, with the limit and usage in the files named.
+// `mount` itself. Usage counts the page cache too; what the kernel would reclaim first, the
+// inactive file pages, is not counted as used, as container runtimes count a working set.
 std::uint64_t leastRoom(const std::filesystem::path& mount, const std::string& group,
-                        const char* limitName, const char* usageName) {
+                        const GroupFiles& files) {
   std::uint64_t least = kNoLimit;
   for (std::filesystem::path below = std::filesystem::path(group).relative_path();;
        below = below.parent_path()) {
     const std::filesystem::path folder = mount / below;
     std::uint64_t limit = kNoLimit;
     std::uint64_t usage = 0;
-    if (readLimitFile(folder / limitName, limit) && limit != kNoLimit &&
-        readLimitFile(folder / usageName, usage)) {
-      least = std::min(least, roomUnder(limit, usage == kNoLimit ? limit : usage));
+    if (readLimitFile(folder / files.limit, limit) && limit != kNoLimit &&
+        readLimitFile(folder / files.usage, usage)) {
+      if (usage == kNoLimit) usage = limit;
+      std::uint64_t inactive = 0;
+      if (readKeyedValue(folder / "memory.stat", files.inactiveFile, inactive)) {
+        usage = inactive < usage ? usage - inactive : 0;
+      }
+      least = std::min(least, roomUnder(limit, usage));
     }
     if (below.empty()) break;
   }
@@ -106,7 +136,7 @@ std::uint64_t controlGroupRoom(const std::filesystem::path& root) {
     const std::string path = line.substr(second + 1);
     if (line.starts_with("0::")) {
       for (const char* mount : {"sys/fs/cgroup", "sys/fs/cgroup/unified"}) {
-        least = std::min(least, leastRoom(root / mount, path, "memory.max", "memory.current"));
+        least = std::min(least, leastRoom(root / mount, path, kVersion2Files));
       }
       continue;
     }
@@ -119,8 +149,7 @@ std::uint64_t controlGroupRoom(const std::filesystem::path& root) {
       at = comma + 1;
     }
     if (memory) {
-      least = std::min(least, leastRoom(root / "sys/fs/cgroup/memory", path,
-                                        "memory.limit_in_bytes", "memory.usage_in_bytes"));
+      least = std::min(least, leastRoom(root / "sys/fs/cgroup/memory", path, kVersion1Files));
     }
   }
   return least;

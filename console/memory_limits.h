@@ -32,7 +32,10 @@ std::uint64_t roomUnder(std::uint64_t limit, std::uint64_t used);
 // them: with cgroup v2 (the "0::PATH" line of root/proc/self/cgroup), memory.max less
 // memory.current under root/sys/fs/cgroup (or its "unified" folder); with cgroup v1 (the
 // "N:memory:PATH" line), memory.limit_in_bytes less memory.usage_in_bytes under
-// root/sys/fs/cgroup/memory. "max", or a limit of 2^62 bytes or more, is no limit.
+// root/sys/fs/cgroup/memory. "max", or a limit of 2^62 bytes or more, is no limit. The usage is
+// taken as a working set, as container runtimes take it: less the group's inactive file pages,
+// the page cache that the kernel reclaims first ("inactive_file" in the v2 memory.stat,
+// "total_inactive_file" in the v1 one), and never below zero.
 std::uint64_t controlGroupRoom(const std::filesystem::path& root);
 
 #endif  // CONSOLE_MEMORY_LIMITS_H_

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,58 @@ INSTANTIATE_TEST_SUITE_P(
                     StalledPipeCase{"lines_cut_anywhere",
                                     {"3", "\nA A", "y# 1 1\nB Bee# 2 ", "2.5\nC Sea# 3 3", "\n"}}),
     [](const testing::TestParamInfo<StalledPipeCase>& c) { return c.param.name; });
+
+// The folder of this process's group in the cgroup v1 memory hierarchy, or empty when there is
+// none.
+std::filesystem::path memoryGroupFolder() {
+  std::ifstream groups("/proc/self/cgroup");
+  std::string line;
+  while (std::getline(groups, line)) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    std::istringstream controllers(line.substr(first + 1, second - first - 1));
+    std::string controller;
+    bool memory = false;
+    while (std::getline(controllers, controller, ',')) memory = memory || controller == "memory";
+    if (!memory) continue;
+    const std::filesystem::path folder =
+        std::filesystem::path("/sys/fs/cgroup/memory") /
+        std::filesystem::path(line.substr(second + 1)).relative_path();
+    if (std::filesystem::exists(folder / "memory.limit_in_bytes")) return folder;
+  }
+  return {};
+}
+
+// In a container, a memory control group that has written files is mostly page cache, which
+// the kernel reclaims when it needs room: that is no reason to refuse a small file.
+TEST(ControlGroupTest, AGroupFullOfPageCacheStillHasRoom) {
+  const std::filesystem::path parent = memoryGroupFolder();
+  if (parent.empty()) GTEST_SKIP() << "no cgroup v1 memory hierarchy here";
+  const std::filesystem::path group = parent / ("holding-value-test-" + std::to_string(getpid()));
+  std::error_code error;
+  if (!std::filesystem::create_directory(group, error)) {
+    GTEST_SKIP() << "cannot make a memory control group here: " << error.message();
+  }
+  constexpr std::uint64_t kLimit = 512 * kMiB;
+  std::ofstream(group / "memory.limit_in_bytes") << kLimit;
+  TemporaryFolder folder;
+  std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
+                             std::filesystem::path(folder.path) / "holdings.txt");
+  // The shell joins the group, fills it with the cache of a file larger than its limit, and
+  // becomes the program.
+  const ProgramResult result =
+      runProgram({"sh", "-c",
+                  "echo $$ > \"$1/cgroup.procs\" && head -c 640M /dev/zero > cache.bin && "
+                  "exec \"$0\"",
+                  HOLDING_VALUE_PROGRAM, group.string()},
+                 folder.path, "holdings.txt\nKO\n");
+  std::filesystem::remove(group, error);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.exitCode, 0) << shown(result.output);
+  EXPECT_NE(result.output.find("The Coca-Cola Company"), std::string::npos) << shown(result.output);
+}
 
 TEST(ReadErrorTest, AFileThatFailsToReadIsNeverTakenForItsEnd) {
   TemporaryFolder folder;

@@ -49,8 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A v1 memory hierarchy beside others; its root's limit is the kernel's "none".
         LimitCase{"v1", kNoLimit, 150'000'000, {}},
         // A group already over its limit has no room at all.
-        LimitCase{"over", kNoLimit, 0, {}}, LimitCase{"garbage", kNoLimit, kNoLimit, {}},
-        LimitCase{"missing", kNoLimit, kNoLimit, {}}),
+        LimitCase{"over", kNoLimit, 0, {}},
+        // Groups whose usage is mostly page cache have room: their inactive file pages, here
+        // and in the group above, are not counted as used. Groups truly full have little.
+        LimitCase{"v2_cache", kNoLimit, 536'870'912 - (520'000'000 - 400'000'000), {}},
+        LimitCase{"v2_full", kNoLimit, 536'870'912 - (536'000'000 - 1'000'000), {}},
+        // v1 counts the whole hierarchy's cache under "total_inactive_file", not "inactive_file".
+        LimitCase{"v1_cache", kNoLimit, 536'870'912 - (520'000'000 - 400'000'000), {}},
+        LimitCase{"v1_full", kNoLimit, 536'870'912 - (536'000'000 - 1'000'000), {}},
+        // Counters read at different moments can show more cache than usage: none is used.
+        LimitCase{"v2_stale_cache", kNoLimit, 100'000'000, {}},
+        LimitCase{"garbage", kNoLimit, kNoLimit, {}}, LimitCase{"missing", kNoLimit, kNoLimit, {}}),
     [](const testing::TestParamInfo<LimitCase>& c) { return c.param.tree; });
 
 TEST(RoomUnderTest, IsWhatIsLeftAndNeverLess) {
