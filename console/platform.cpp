@@ -1,6 +1,7 @@
 #include "console/platform.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "console/memory_limits.h"
 #include "console/unicode.h"
@@ -301,14 +303,74 @@ void waitForKey(std::istream&, std::ostream& output) {
   SetConsoleCtrlHandler(nullptr, FALSE);
 }
 
+namespace {
+
+// The memory that `process` has committed, or 0 when the system does not tell.
+std::uint64_t committedBy(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof(counters);
+  if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                            sizeof(counters))) {
+    return 0;
+  }
+  return counters.PrivateUsage;
+}
+
+// The memory committed by all the processes of this process's job; `peak`, the most the job has
+// used, when they cannot all be looked at.
+std::uint64_t jobCommitted(std::uint64_t peak) {
+  constexpr std::size_t kMostListed = 1024;
+  constexpr std::size_t kIdsAt = offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList);
+  std::vector<ULONG_PTR> buffer(kIdsAt / sizeof(ULONG_PTR) + kMostListed);
+  const auto bytes = static_cast<DWORD>(buffer.size() * sizeof(ULONG_PTR));
+  auto* const list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+  if (!QueryInformationJobObject(nullptr, JobObjectBasicProcessIdList, list, bytes, nullptr) ||
+      list->NumberOfProcessIdsInList < list->NumberOfAssignedProcesses) {
+    return peak;
+  }
+  std::uint64_t total = 0;
+  for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
+    const ULONG_PTR id = buffer[kIdsAt / sizeof(ULONG_PTR) + i];
+    const HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) return peak;
+    total += committedBy(process);
+    CloseHandle(process);
+  }
+  return total;
+}
+
+// The room left under the memory limits of the job this process is in, if any: its limit for
+// each process, less what this one has committed, and its limit for the whole job, less what
+// the job's processes have committed.
+std::uint64_t jobRoom() {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits,
+                                 sizeof(limits), nullptr)) {
+    return kNoLimit;
+  }
+  const DWORD flags = limits.BasicLimitInformation.LimitFlags;
+  std::uint64_t room = kNoLimit;
+  if ((flags & JOB_OBJECT_LIMIT_PROCESS_MEMORY) != 0) {
+    room = std::min(room, roomUnder(limits.ProcessMemoryLimit, committedBy(GetCurrentProcess())));
+  }
+  if ((flags & JOB_OBJECT_LIMIT_JOB_MEMORY) != 0) {
+    room = std::min(room, roomUnder(limits.JobMemoryLimit, jobCommitted(limits.PeakJobMemoryUsed)));
+  }
+  return room;
+}
+
+}  // namespace
+
 std::uint64_t availableMemoryBytes() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof(status);
-  std::uint64_t room = UINT64_MAX;
+  std::uint64_t room = kNoLimit;
   if (GlobalMemoryStatusEx(&status)) {
-    room =
-        status.ullAvailPhys < status.ullAvailVirtual ? status.ullAvailPhys : status.ullAvailVirtual;
+    // What the process can still commit is bounded by the page file as well as by memory.
+    room = std::min({status.ullAvailPhys, status.ullAvailVirtual, status.ullAvailPageFile});
   }
+  room = std::min(room, jobRoom());
   return addressable(lessReserve(room));
 }
 

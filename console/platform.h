@@ -43,10 +43,13 @@ std::FILE* openForReading(const std::string& name);
 // then ended.
 void waitForKey(std::istream& input, std::ostream& output);
 
-// The memory, in bytes, that the run may take: the least of the memory available on the machine,
-// the room left under the process's limits (its address space and data limits on POSIX systems,
-// its job object's on Windows) and the room left in its memory control group, less a reserve for
-// what the run takes beside the table. When the system tells none of these, all the process can
+// The memory, in bytes, that the run may take, less a reserve for what the run takes beside the
+// table. On POSIX systems it is the least of the memory available on the machine, the room left
+// under the process's address-space and data limits, and the room left in its memory control
+// group. On Windows it is the least of the physical memory available, the address space left,
+// what the process can still commit, and the room under its job object's limits: the limit for
+// each process less what this one has committed, and the limit for the whole job less what the
+// job's processes have committed. When the system tells none of these, all the process can
 // address.
 std::uint64_t availableMemoryBytes();
 

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 cmake --preset mingw
 cmake --build --preset mingw
+cmake --build --preset mingw --target run_in_job
 (cd build-mingw && cpack -G ZIP)
 
 # A Wine prefix of the run's own: its first start takes several seconds, and nothing of the
@@ -17,6 +18,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 wine cmd /c exit > /dev/null 2>&1 || true
 
 cmake -S . -B build-wine -DHOLDING_VALUE_BENCHMARKS=OFF \
-  -DHOLDING_VALUE_WINDOWS_PROGRAM="$PWD/build-mingw/holding-value.exe"
-cmake --build build-wine --parallel --target e2e_tests wine_console_tests
+  -DHOLDING_VALUE_WINDOWS_PROGRAM="$PWD/build-mingw/holding-value.exe" \
+  -DHOLDING_VALUE_WINDOWS_JOB_RUNNER="$PWD/build-mingw/run_in_job.exe"
+cmake --build build-wine --parallel --target e2e_tests wine_console_tests wine_job_tests
 ctest --test-dir build-wine -L wine --output-on-failure
