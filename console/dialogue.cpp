@@ -27,6 +27,15 @@ int fail(std::ostream& output, std::string_view message, std::string_view detail
   return status;
 }
 
+// fail, for a message with a count in it, written as the stream writes numbers so that an error
+// line never needs memory of its own.
+int failWithCount(std::ostream& output, std::string_view message, std::int32_t count,
+                  std::string_view after, int status) {
+  output << message << count << after;
+  endConsoleLine(output);
+  return status;
+}
+
 // Opens, reads and orders the named holdings file into `table`. Returns 0 when that worked, and
 // otherwise the exit status after writing the error line.
 int loadAndOrder(std::ostream& output, const std::string& fileName, std::uint64_t memoryBudget,
@@ -34,7 +43,13 @@ int loadAndOrder(std::ostream& output, const std::string& fileName, std::uint64_
   std::int32_t holdingCount = 0;
   LoadResult result = LoadResult::loaded;
   {
-    const std::unique_ptr<std::FILE, CloseFile> stream(openForReading(fileName));
+    // Opening may need memory of its own: for a name in the form the system takes, say.
+    std::unique_ptr<std::FILE, CloseFile> stream;
+    try {
+      stream.reset(openForReading(fileName));
+    } catch (const std::bad_alloc&) {
+      return fail(output, "Error: not enough memory to read ", fileName, -3);
+    }
     if (stream == nullptr) return fail(output, "Error: failed to open ", fileName, -1);
     HoldingsFile file;
     file.stream = stream.get();
@@ -44,10 +59,9 @@ int loadAndOrder(std::ostream& output, const std::string& fileName, std::uint64_
     case LoadResult::loaded:
       break;
     case LoadResult::negativeCount:
-      return fail(output, "Error: invalid holdings count ", std::to_string(holdingCount), -3);
+      return failWithCount(output, "Error: invalid holdings count ", holdingCount, "", -3);
     case LoadResult::countBeyondMemory:
-      return fail(output, "Error: not enough memory for ",
-                  std::to_string(holdingCount) + " holdings", -3);
+      return failWithCount(output, "Error: not enough memory for ", holdingCount, " holdings", -3);
     case LoadResult::outOfMemory:
       return fail(output, "Error: not enough memory to read ", fileName, -3);
     case LoadResult::readFailed:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,7 @@ TEST_P(ParseRecordLineTest, SplitsTheLineIntoFields) {
   EXPECT_EQ(fields.companyName, c.companyName);
   EXPECT_EQ(fields.shareCount, c.shareCount);
   EXPECT_EQ(fields.sharePrice, c.sharePrice);
+  EXPECT_EQ(std::signbit(fields.sharePrice), std::signbit(c.sharePrice));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,6 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"X N# 1 1e2", "X", "N", 1, 100.0}, RecordCase{"X N# 1 -0.5", "X", "N", 1, -0.5},
         RecordCase{"X N# 1 $12.5", "X", "N", 1, 0.0},
         RecordCase{"X N# 1 12.5\tand more", "X", "N", 1, 12.5},
+        // White space at the start of a number's word is skipped, as a stream skips it.
+        RecordCase{"X N# \t12 \v2.5", "X", "N", 12, 2.5},
+        RecordCase{"X N# 1 -1e-400", "X", "N", 1, -0.0},
         RecordCase{"X N# 1 2 and more words", "X", "N", 1, 2.0},
         RecordCase{"X N# 99999999999 2", "X", "N", 2147483647, 2.0},
         RecordCase{"X N# -99999999999 2", "X", "N", -2147483647 - 1, 2.0},

@@ -42,6 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "Number of Shares:                                    -4\n"
                                "Current Price (per share):                         2.50\n"
                                "Current Value:                                   -10.00\n"},
+                    // A negative zero keeps its sign, and so does a product with it.
+                    ReportCase{"Minus zero", 3, -0.0,
+                               "Company Name:                                Minus zero\n"
+                               "Number of Shares:                                     3\n"
+                               "Current Price (per share):                        -0.00\n"
+                               "Current Value:                                    -0.00\n"},
                     ReportCase{"", 2147483647, 1234.5678,
                                "Company Name:                                          \n"
                                "Number of Shares:                            2147483647\n"
