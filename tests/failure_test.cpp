@@ -336,6 +336,20 @@ TEST_F(TypedInputTest, APipeKeepsWhatTheProgramDoesNotUse) {
   EXPECT_EQ(result.leftOver, "further line\n");
 }
 
+// Named as the holdings file, the typed input's pipe is one stream with the file: the reader takes
+// what the pipe holds, the symbol line with it, and the search then finds the input ended.
+TEST_F(TypedInputTest, TheTypedInputNamedAsTheFileIsOneStreamWithIt) {
+  RunOptions options;
+  options.inputThroughPipe = true;
+  const ProgramResult result = run(folder.path, "/dev/stdin\n1\nAB Name# 2 3\nAB\n", options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 254);
+  EXPECT_EQ(result.output,
+            "Enter the filename: \nAvailable stocks: \n\nAB   \n\nEnter the symbol: \n\n"
+            "Error: Stock symbol not found\n" +
+                std::string(kWait));
+}
+
 TEST_F(TypedInputTest, AFileIsLeftJustAfterWhatTheProgramUsed) {
   // The shell's cat reads on from the file offset the program left.
   const ProgramResult result =
