@@ -50,7 +50,7 @@ bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_vi
   try {
     if (text.size() >= kOwnBlockTextLength) {
       if (bytes + kTextReadAhead > memoryLeft) return false;
-      auto block = std::make_unique_for_overwrite<char[]>(bytes + kTextReadAhead);
+      auto block = std::unique_ptr<char[]>(new char[bytes + kTextReadAhead]);
       const Text stored = store(block.get(), text);
       pool.longTexts.push_back(std::move(block));
       memoryLeft -= bytes + kTextReadAhead;
@@ -63,7 +63,7 @@ bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_vi
       // Doubling alone can fall short of a text just below kOwnBlockTextLength.
       size = std::max(size, bytes);
       if (size + kTextReadAhead > memoryLeft) return false;
-      pool.blocks.push_back(std::make_unique_for_overwrite<char[]>(size + kTextReadAhead));
+      pool.blocks.push_back(std::unique_ptr<char[]>(new char[size + kTextReadAhead]));
       memoryLeft -= size + kTextReadAhead;
       pool.blockSize = size;
       pool.used = 0;

@@ -1,9 +1,10 @@
 #include "holdings/numbers.h"
 
 #include <bit>
-#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
-#include <system_error>
 
 #include "holdings/words.h"
 
@@ -47,6 +48,63 @@ bool readDigits(std::uint64_t word, std::size_t length, std::uint64_t& value) {
            ((pairs >> 16) & kLowOfHalves) * (1 + (std::uint64_t{10000} << 32))) >>
           32;
   return true;
+}
+
+// Enough significant digits to decide how any decimal number rounds to a double: the longest
+// that can matter is 767 digits. Past them, only whether a nonzero digit follows counts.
+constexpr std::size_t kDecidingDigits = 780;
+
+// The double nearest to the number that `digits` (decimal digits with an optional fraction, no
+// sign) times ten to the power `exponent` stands for; the largest finite double for one beyond
+// the range. The digits go to the C library's strtod, which rounds correctly, as an integer and
+// an exponent: without a decimal point the locale has no say, and they take room on the stack
+// only, however many the text has.
+double nearestDouble(std::string_view digits, std::int64_t exponent) {
+  char form[kDecidingDigits + 1 + 1 + 24];
+  std::size_t length = 0;
+  bool leading = true;
+  bool droppedNonZero = false;
+  bool fraction = false;
+  for (const char c : digits) {
+    if (c == '.') {
+      fraction = true;
+      continue;
+    }
+    if (leading && c == '0') {
+      if (fraction) --exponent;
+      continue;
+    }
+    leading = false;
+    if (length < kDecidingDigits) {
+      form[length++] = c;
+      if (fraction) --exponent;
+    } else {
+      if (!fraction) ++exponent;
+      if (c != '0') droppedNonZero = true;
+    }
+  }
+  if (length == 0) return 0.0;
+  // A last digit 1 stands for every nonzero digit left out: it breaks a tie the same way.
+  if (droppedNonZero) {
+    form[length++] = '1';
+    --exponent;
+  }
+  form[length++] = 'e';
+  if (exponent < 0) form[length++] = '-';
+  std::uint64_t magnitude = exponent < 0 ? 0 - static_cast<std::uint64_t>(exponent)
+                                         : static_cast<std::uint64_t>(exponent);
+  char reversed[24];
+  std::size_t places = 0;
+  do {
+    reversed[places++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (places > 0) form[length++] = reversed[--places];
+  form[length] = '\0';
+  errno = 0;
+  const double value = std::strtod(form, nullptr);
+  if (errno == ERANGE && std::isinf(value)) return std::numeric_limits<double>::max();
+  return value;
 }
 
 }  // namespace
@@ -115,10 +173,7 @@ double parsePrice(std::string_view text) {
 
   // Scan the number's extent first, so that the conversion sees exactly the accepted form and
   // nothing else that a converter might take (infinity, NaN, hexadecimal).
-  std::int64_t significantIntegerDigits = 0;
-  std::int64_t zerosBeforeFirstFractionDigit = 0;
   bool anyDigit = false;
-  bool nonZeroSeen = false;
   // The digits as one integer while they fit, and how many of them follow the decimal point.
   std::uint64_t mantissa = 0;
   std::int64_t fractionDigits = 0;
@@ -129,21 +184,18 @@ double parsePrice(std::string_view text) {
   };
   for (; i < text.size() && isDigit(text[i]); ++i) {
     anyDigit = true;
-    if (text[i] != '0') nonZeroSeen = true;
-    if (nonZeroSeen) ++significantIntegerDigits;
     takeDigit(text[i]);
   }
   if (i < text.size() && text[i] == '.') {
     ++i;
     for (; i < text.size() && isDigit(text[i]); ++i) {
       anyDigit = true;
-      if (text[i] != '0') nonZeroSeen = true;
-      if (!nonZeroSeen) ++zerosBeforeFirstFractionDigit;
       takeDigit(text[i]);
       ++fractionDigits;
     }
   }
   if (!anyDigit) return 0.0;
+  const std::string_view written = text.substr(start, i - start);
 
   std::int64_t exponent = 0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
@@ -173,20 +225,7 @@ double parsePrice(std::string_view text) {
     return negative ? -value : value;
   }
 
-  double value = 0.0;
-  const char* first = text.data() + start;
-  const auto [end, error] = std::from_chars(first, text.data() + i, value);
-  (void)end;
-  if (error == std::errc::result_out_of_range) {
-    // Out of range means far above the largest double or far below the smallest subnormal; the
-    // decimal magnitude tells which.
-    const std::int64_t magnitude = significantIntegerDigits > 0
-                                       ? significantIntegerDigits + exponent
-                                       : exponent - zerosBeforeFirstFractionDigit;
-    value = magnitude > 0 ? std::numeric_limits<double>::max() : 0.0;
-  } else if (error != std::errc{}) {
-    value = 0.0;
-  }
+  const double value = nearestDouble(written, exponent);
   return negative ? -value : value;
 }
 

@@ -109,6 +109,31 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, ParsePriceTest,
                                          PriceCase{"0e99999", 0.0},
                                          PriceCase{"4.9e-324", 4.9e-324}));
 
+// The exact halfway point between 1 and the next double, 1 + 2^-53, which rounds to even (1),
+// padded with zeros so that a digit 1 lands at significant digit `position`: any nonzero digit
+// after the halfway point rounds it up, however far out it is.
+std::string halfwayThenOneAt(std::size_t position) {
+  std::string text = "1.00000000000000011102230246251565404236316680908203125";
+  text.append(position - (text.size() - 1) - 1, '0');
+  return text + "1";
+}
+
+// Only so many significant digits decide how a number rounds; past them, one nonzero digit
+// must still count. Cases on each side of that limit (780 digits), and the tie itself.
+INSTANTIATE_TEST_SUITE_P(
+    LongDigits, ParsePriceTest,
+    testing::Values(PriceCase{"1.00000000000000011102230246251565404236316680908203125", 1.0},
+                    PriceCase{"1.00000000000000011102230246251565404236316680908203125" +
+                                  std::string(900, '0'),
+                              1.0},
+                    PriceCase{halfwayThenOneAt(779), 1.0000000000000002},
+                    PriceCase{halfwayThenOneAt(780), 1.0000000000000002},
+                    PriceCase{halfwayThenOneAt(781), 1.0000000000000002},
+                    PriceCase{halfwayThenOneAt(2000), 1.0000000000000002},
+                    PriceCase{std::string(800, '0') + halfwayThenOneAt(781), 1.0000000000000002},
+                    PriceCase{"0." + std::string(400, '0') + "1e401", 1.0},
+                    PriceCase{std::string(1000, '9') + "e-1000", 1.0}));
+
 // Words for the differential tests: white space, signs, long digit runs, leading zeros, fractions
 // with hundreds of zeros, exponents that pull against the digits, and junk after the number.
 class WordMaker {
