@@ -140,7 +140,9 @@ void sortByDigit(const Sort& sort, std::uint64_t* from, std::uint64_t* other, st
   const int shift = sort.indexBits + bitsLeft - digitBits;
   const unsigned digitMask = (1u << digitBits) - 1;
   std::array<std::uint32_t, kDigits> counts{};
-  for (std::size_t i = 0; i < size; ++i) ++counts[(from[i] >> shift) & digitMask];
+  for (std::size_t i = 0; i < size; ++i) {
+    ++counts[static_cast<std::size_t>((from[i] >> shift) & digitMask)];
+  }
   std::array<std::uint32_t, kDigits> next;
   std::uint32_t total = 0;
   for (std::size_t d = 0; d < kDigits; ++d) {

@@ -2,11 +2,18 @@
 
 #include <bit>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "holdings/words.h"
+
+// The exact paths below round once, in double arithmetic; wider intermediates (the x87 unit's)
+// would round twice and give other bits than the full conversion.
+static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1,
+              "prices need double arithmetic without wider intermediates "
+              "(on 32-bit x86, build with -msse2 -mfpmath=sse)");
 
 namespace {
 

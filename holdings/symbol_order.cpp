@@ -86,7 +86,7 @@ unsigned selectBit(std::uint64_t word, std::uint64_t rank) {
   for (unsigned i = 0; i < 7; ++i) byte += ((through >> (8 * i)) & 0xFF) <= rank ? 1u : 0u;
   const std::uint64_t before = (through << 8 >> (8 * byte)) & 0xFF;
   const unsigned bits = static_cast<unsigned>(word >> (8 * byte)) & 0xFF;
-  return 8 * byte + kSelect.place[bits][rank - before];
+  return 8 * byte + kSelect.place[bits][static_cast<std::size_t>(rank - before)];
 }
 
 // The free slots of a circle being filled: a bit per slot, the free slots of each word of bits,
@@ -246,12 +246,14 @@ void arrangeGroup(std::uint64_t* group, std::size_t groupSize, std::uint64_t sma
 // position, the entries whose symbols are smaller; `entryCount` is the size of the table.
 void arrangeGroupBySet(std::uint64_t* group, std::size_t groupSize, const PositionSet& smaller,
                        std::size_t entryCount, std::uint64_t* circle, FreeSlots& freeSlots) {
-  std::uint64_t smallerBefore = countBelow(smaller, group[0]);
+  // Entries are table indices, which fit a std::size_t.
+  const auto entry = [group](std::size_t k) { return static_cast<std::size_t>(group[k]); };
+  std::uint64_t smallerBefore = countBelow(smaller, entry(0));
   for (std::size_t k = 1; k < groupSize; ++k) {
     // Counted straight from the bits when the entries are close, as in a large group.
-    const std::uint64_t count = group[k] - group[k - 1] <= 4 * kBlockBits
-                                    ? smallerBefore + countBetween(smaller, group[k - 1], group[k])
-                                    : countBelow(smaller, group[k]);
+    const std::uint64_t count = entry(k) - entry(k - 1) <= 4 * kBlockBits
+                                    ? smallerBefore + countBetween(smaller, entry(k - 1), entry(k))
+                                    : countBelow(smaller, entry(k));
     group[k - 1] |= smallerBefore << kCountShift;
     smallerBefore = count;
   }
@@ -304,7 +306,7 @@ void radixSortBits(std::vector<std::uint64_t>& values, std::vector<std::uint64_t
   for (const std::uint64_t value : values) {
     for (int pass = 0; pass < passes; ++pass) {
       ++counts[static_cast<std::size_t>(pass) * buckets +
-               ((value >> (low + pass * digitBits)) & mask)];
+               static_cast<std::size_t>((value >> (low + pass * digitBits)) & mask)];
     }
   }
   buffer.resize(values.size());

@@ -39,7 +39,8 @@ TEST_P(KeySortTest, SortsStablyAndCountsTheSmallerKeysBeforeEach) {
   for (std::uint64_t i = 0; i < c.distinct; ++i) choices.push_back(random() & keyMask);
   std::vector<std::uint64_t> keys(c.count);
   for (std::uint64_t& key : keys) {
-    key = choices.empty() ? random() & keyMask : choices[random() % choices.size()];
+    key = choices.empty() ? random() & keyMask
+                          : choices[static_cast<std::size_t>(random() % choices.size())];
   }
 
   const int indexBits = static_cast<int>(std::bit_width(c.count - 1));
@@ -57,14 +58,17 @@ TEST_P(KeySortTest, SortsStablyAndCountsTheSmallerKeysBeforeEach) {
   std::iota(expected.begin(), expected.end(), std::size_t{0});
   std::stable_sort(expected.begin(), expected.end(),
                    [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-  // The smaller keys before each entry, through a counter over the keys' ranks.
-  std::vector<std::uint64_t> distinctKeys = keys;
-  std::sort(distinctKeys.begin(), distinctKeys.end());
+  // The smaller keys before each entry, through a counter over the keys' ranks: how many keys
+  // are smaller, which the first place of a key in the sorted order tells.
+  std::vector<std::size_t> ranks(c.count);
+  for (std::size_t k = 0; k < c.count; ++k) {
+    const bool first = k == 0 || keys[expected[k]] != keys[expected[k - 1]];
+    ranks[expected[k]] = first ? k : ranks[expected[k - 1]];
+  }
   std::vector<std::uint32_t> tree(c.count + 1);
   std::vector<std::uint64_t> smallerBefore(c.count);
   for (std::size_t i = 0; i < c.count; ++i) {
-    const auto rank = static_cast<std::size_t>(
-        std::lower_bound(distinctKeys.begin(), distinctKeys.end(), keys[i]) - distinctKeys.begin());
+    const std::size_t rank = ranks[i];
     for (std::size_t slot = rank; slot > 0; slot -= slot & (~slot + 1)) {
       smallerBefore[i] += tree[slot];
     }

@@ -81,7 +81,8 @@ TEST(AvailableMemoryTest, StaysWithinTheAddressSpaceLimit) {
   if (child == 0) {
     const std::uint64_t room = std::uint64_t{64} << 20;
     const ProcessSizes sizes = processSizes("/");
-    const rlimit limit{sizes.addressSpace + room, sizes.addressSpace + room};
+    const auto bytes = static_cast<rlim_t>(sizes.addressSpace + room);
+    const rlimit limit{bytes, bytes};
     if (sizes.addressSpace == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
     const std::uint64_t available = availableMemoryBytes();
     _exit(available > 0 && available <= room ? 0 : 1);

@@ -181,7 +181,9 @@ class WordMaker {
   std::string pick(std::initializer_list<const char*> choices) {
     return *(choices.begin() + static_cast<std::ptrdiff_t>(random_() % choices.size()));
   }
-  std::string zeros(std::uint64_t count) { return std::string(count, '0'); }
+  std::string zeros(std::uint64_t count) {
+    return std::string(static_cast<std::size_t>(count), '0');
+  }
   std::string digits(std::uint64_t count) {
     std::string text;
     for (std::uint64_t i = 0; i < count; ++i) text += static_cast<char>('0' + random_() % 10);

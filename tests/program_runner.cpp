@@ -99,7 +99,8 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
     if (in != 0) close(in);
     if (err != 2) close(err);
     if (options.addressSpaceLimit != 0) {
-      const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+      const auto bytes = static_cast<rlim_t>(options.addressSpaceLimit);
+      const rlimit limit{bytes, bytes};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
     for (const std::string& entry : options.environment) {

@@ -82,8 +82,18 @@ const std::vector<std::string_view>& symbolPool() {
   return pool;
 }
 
+// Random numbers as sizes, which the tables' sizes and places are, on every machine.
+class RandomSizes {
+ public:
+  explicit RandomSizes(std::uint64_t seed) : engine_(seed) {}
+  std::size_t operator()() { return static_cast<std::size_t>(engine_()); }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
 TEST(SortOrderTest, MatchesTheExchangeSortOnRandomTables) {
-  std::mt19937_64 random(20261222);
+  RandomSizes random(20261222);
   const std::vector<std::string_view>& pool = symbolPool();
   for (int round = 0; round < 6000; ++round) {
     const std::size_t size = random() % 300;
@@ -102,7 +112,7 @@ TEST(SortOrderTest, MatchesTheExchangeSortOnRandomTables) {
 TEST(SortOrderTest, MatchesTheExchangeSortWhenSymbolsTakeEveryByteValue) {
   // Random bytes at every one of the first seven places are too many values to pack with the
   // entry's index into 64 bits, so these tables take the other way of sorting keys.
-  std::mt19937_64 random(7);
+  RandomSizes random(7);
   for (int round = 0; round < 30; ++round) {
     std::vector<std::string> distinct;
     for (int i = 0; i < 600; ++i) {
@@ -127,7 +137,7 @@ TEST(SortOrderTest, MatchesTheExchangeSortOnStructuredTables) {
   const std::vector<std::string_view> ab = {"A", "B"};
   std::vector<std::vector<std::string_view>> tables;
   tables.push_back(std::vector<std::string_view>(257, "SAME"));
-  for (std::size_t run : {1, 2, 7, 64}) {
+  for (const std::size_t run : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{64}}) {
     // Equal symbols separated by runs of smaller ones, and the reverse.
     std::vector<std::string_view> spaced;
     std::vector<std::string_view> reversed;
