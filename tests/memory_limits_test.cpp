@@ -84,12 +84,18 @@ TEST(AvailableMemoryTest, StaysWithinTheAddressSpaceLimit) {
     const auto bytes = static_cast<rlim_t>(sizes.addressSpace + room);
     const rlimit limit{bytes, bytes};
     if (sizes.addressSpace == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    // An emulator such as qemu-user keeps the limit for itself and shows its own sizes.
+    rlimit kept{};
+    if (getrlimit(RLIMIT_AS, &kept) != 0 || kept.rlim_cur != bytes) _exit(3);
     const std::uint64_t available = availableMemoryBytes();
     _exit(available > 0 && available <= room ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) {
+    GTEST_SKIP() << "the address-space limit set is not the one read back (an emulator?)";
+  }
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the limit was not honoured; 2: it could not be set";
 }
 #endif
