@@ -3,6 +3,7 @@
 #include <random>
 
 #include "holdings/holdings_file.h"
+#include "tests/temporary_file.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ std::string generateHoldings(std::int64_t count, std::uint64_t seed) {
 }
 
 std::FILE* temporaryFileOf(const std::string& text) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = openTemporaryFile();
   if (file == nullptr) return nullptr;
   if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
     std::fclose(file);

@@ -435,7 +435,9 @@ void readRestOfKey(unsigned char first) {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     const int polled = poll(&ready, 1, 50);
     if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) return;
+    // Only bytes to read belong to the key: a hang-up, an error or a descriptor that the system
+    // says is not valid for polling (as some do for a terminal) ends the key.
+    if (polled <= 0 || (ready.revents & POLLIN) == 0) return;
     char next = 0;
     if (!readInputByte(next)) return;
   }
@@ -496,8 +498,15 @@ std::uint64_t availableMemoryBytes() {
     }
   }
   const ProcessSizes sizes = processSizes("/");
-  const std::pair<int, std::uint64_t> limits[] = {{RLIMIT_AS, sizes.addressSpace},
-                                                  {RLIMIT_DATA, sizes.data}};
+  // Not every system has both limits (OpenBSD has no RLIMIT_AS).
+  const std::pair<int, std::uint64_t> limits[] = {
+#ifdef RLIMIT_AS
+      {RLIMIT_AS, sizes.addressSpace},
+#endif
+#ifdef RLIMIT_DATA
+      {RLIMIT_DATA, sizes.data},
+#endif
+  };
   for (const auto& [resource, used] : limits) {
     rlimit limit{};
     if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;

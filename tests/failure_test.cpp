@@ -274,6 +274,9 @@ TEST(ControlGroupTest, AGroupFullOfPageCacheStillHasRoom) {
 }
 
 TEST(ReadErrorTest, AFileThatFailsToReadIsNeverTakenForItsEnd) {
+  if (!std::filesystem::exists("/proc/self/mem")) {
+    GTEST_SKIP() << "this system has no /proc/self/mem, the file that fails to read";
+  }
   TemporaryFolder folder;
   // Reading a process's memory file at offset 0 fails with EIO.
   const ProgramResult result = run(folder.path, "/proc/self/mem\nKO\n");
@@ -295,6 +298,9 @@ void PrintTo(const LostOutputCase& c, std::ostream* out) { *out << c.name; }
 class LostOutputTest : public testing::TestWithParam<LostOutputCase> {};
 
 TEST_P(LostOutputTest, ARunWhoseOutputIsLostIsNoSuccess) {
+  if (GetParam().output == OutputTo::fullDevice && !std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "this system has no /dev/full, the device that is always full";
+  }
   TemporaryFolder folder;
   std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
                              std::filesystem::path(folder.path) / "holdings.txt");

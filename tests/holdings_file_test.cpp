@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/temporary_file.h"
 #include "tests/texts.h"
 
 namespace {
@@ -90,7 +91,7 @@ struct FileCloser {
 using FileHolder = std::unique_ptr<std::FILE, FileCloser>;
 
 FileHolder fileOf(const std::string& content) {
-  FileHolder file(std::tmpfile());
+  FileHolder file(openTemporaryFile());
   if (file != nullptr) {
     std::fwrite(content.data(), 1, content.size(), file.get());
     std::rewind(file.get());
