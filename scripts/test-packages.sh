@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a Release tree, installs it under a prefix and packs the Debian package and the tarball,
-# then checks each layout, runs the unpacked program on the example file and renders the manual
-# page. Needs dpkg-dev and man-db besides the build tools.
+# then checks each layout, runs the unpacked program on the example file, renders the manual
+# page and has lintian check the package, failing on any error or warning (informational tags
+# are printed). Needs dpkg-dev, man-db and lintian besides the build tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,9 @@ fail() { echo "test-packages: $*"; exit 1; }
 
 expectLayout() {  # ROOT PREFIX
   for file in bin/holding-value share/doc/holding-value/README.md \
-              share/doc/holding-value/holdings.txt share/man/man1/holding-value.1; do
+              share/doc/holding-value/holdings.txt share/doc/holding-value/copyright \
+              share/doc/holding-value/changelog.gz share/doc/holding-value/CHANGELOG.md \
+              share/man/man1/holding-value.1.gz; do
     [ -f "$1/$2/$file" ] || fail "$file is missing under $2 in $1"
   done
 }
@@ -48,7 +51,13 @@ REPORT
 grep -A3 '^Company Name:' "$work/report" | diff "$work/expected" - || fail "wrong report"
 
 # The manual page renders, and groff has nothing to warn about.
-man --warnings -l "$work/deb/usr/share/man/man1/holding-value.1" > "$work/man" 2> "$work/man-warnings"
+man --warnings -l "$work/deb/usr/share/man/man1/holding-value.1.gz" > "$work/man" 2> "$work/man-warnings"
 [ ! -s "$work/man-warnings" ] || { cat "$work/man-warnings"; fail "the manual page has warnings"; }
 grep -q 'EXIT STATUS' "$work/man" || fail "the manual page did not render"
-echo "test-packages: the install, the .deb and the tarball are laid out and work"
+# The packaged program carries no symbols.
+file "$work/deb/usr/bin/holding-value" | grep -q ', stripped' || fail "the packaged program is not stripped"
+
+# Debian's own checker: errors and warnings fail, informational tags are shown.
+lintian --display-info "$deb" 2>&1 | grep -v 'running with root privileges' | tee "$work/lintian" || true
+if grep -q '^[EW]: ' "$work/lintian"; then fail "lintian reports errors or warnings"; fi
+echo "test-packages: the install, the .deb and the tarball are laid out and work; lintian passes"
