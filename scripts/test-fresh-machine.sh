@@ -16,7 +16,7 @@ grep -q '^Current Value: *24432.00$' build-fresh-run.log ||
   { cat build-fresh-run.log; echo "test-fresh-machine: the run command gave no report"; exit 1; }
 
 cmake -S . -B build-fresh-test "$noGTest" && cmake --build build-fresh-test --parallel &&
-  ctest --test-dir build-fresh-test --output-on-failure --no-tests=error
+  ctest --test-dir build-fresh-test --output-on-failure --no-tests=error || exit 1
 
 cmake -S . -B build-fresh-none "$noGTest" -DHOLDING_VALUE_GTEST_SOURCE_DIR=/nonexistent
 cmake --build build-fresh-none --parallel
