@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "holdings/key_sort.h"
+#include "holdings/rank_select.h"
 #include "holdings/words.h"
 
 // How the exchange sort places equal symbols. Follow the table in its original order, keeping a
@@ -30,159 +31,6 @@
 // sorted plainly, and a counter over table positions, filled in symbol order, tells the moves.
 
 namespace {
-
-// Bit sets here count their members in blocks of this many bits.
-constexpr std::size_t kBlockBits = 512;
-constexpr std::size_t kWordsPerBlock = kBlockBits / 64;
-
-// Fenwick trees over slots 1..size, stored in tree[1..size], counting units per slot.
-void incrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
-  for (; slot < tree.size(); slot += slot & (~slot + 1)) ++tree[slot];
-}
-
-void decrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
-  for (; slot < tree.size(); slot += slot & (~slot + 1)) --tree[slot];
-}
-
-// The sum over slots 1..slot.
-std::uint64_t sumTo(const std::vector<std::uint32_t>& tree, std::size_t slot) {
-  std::uint64_t sum = 0;
-  for (; slot > 0; slot -= slot & (~slot + 1)) sum += tree[slot];
-  return sum;
-}
-
-// Byte i of the result is the number of set bits in byte i of `word`, without relying on an
-// instruction that not every processor has.
-std::uint64_t bitsPerByte(std::uint64_t word) {
-  word -= (word >> 1) & 0x5555555555555555u;
-  word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
-  return (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-}
-
-// The number of set bits.
-std::uint64_t bitCount(std::uint64_t word) { return (bitsPerByte(word) * kOnes) >> 56; }
-
-// For each byte value and rank, the place of the set bit with that many set bits below it.
-struct SelectTable {
-  std::array<std::array<std::uint8_t, 8>, 256> place{};
-  constexpr SelectTable() {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      unsigned rank = 0;
-      for (unsigned bit = 0; bit < 8; ++bit) {
-        if ((byte >> bit & 1) != 0) place[byte][rank++] = static_cast<std::uint8_t>(bit);
-      }
-    }
-  }
-};
-constexpr SelectTable kSelect;
-
-// The place of the set bit that has `rank` set bits below it in `word`, which has more than
-// `rank` set bits. Without branches, which would go either way unpredictably.
-unsigned selectBit(std::uint64_t word, std::uint64_t rank) {
-  // Byte i of `through` counts the set bits of bytes 0 to i; the bytes before the one that holds
-  // the bit are those whose count does not pass `rank`.
-  const std::uint64_t through = bitsPerByte(word) * kOnes;
-  unsigned byte = 0;
-  for (unsigned i = 0; i < 7; ++i) byte += ((through >> (8 * i)) & 0xFF) <= rank ? 1u : 0u;
-  const std::uint64_t before = (through << 8 >> (8 * byte)) & 0xFF;
-  const unsigned bits = static_cast<unsigned>(word >> (8 * byte)) & 0xFF;
-  return 8 * byte + kSelect.place[bits][static_cast<std::size_t>(rank - before)];
-}
-
-// The free slots of a circle being filled: a bit per slot, the free slots of each word of bits,
-// and a Fenwick tree counting the free slots of each block of 512.
-struct FreeSlots {
-  std::vector<std::uint64_t> words;
-  std::vector<std::uint8_t> wordFree;
-  std::vector<std::uint32_t> blockTree;
-};
-
-void freeAll(FreeSlots& slots, std::size_t count) {
-  // Whole blocks of words, so that a block's words can all be read.
-  const std::size_t words = (count + kBlockBits - 1) / kBlockBits * kWordsPerBlock;
-  slots.words.assign(words, 0);
-  slots.wordFree.assign(words, 0);
-  for (std::size_t w = 0; w < (count + 63) / 64; ++w) {
-    const std::size_t free = std::min<std::size_t>(64, count - 64 * w);
-    slots.words[w] = free == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << free) - 1;
-    slots.wordFree[w] = static_cast<std::uint8_t>(free);
-  }
-  // A power of two of blocks, so that the search below needs no bounds.
-  const std::size_t blocks = std::bit_ceil(words / kWordsPerBlock);
-  slots.blockTree.assign(blocks + 1, 0);
-  for (std::size_t block = 1; block <= blocks; ++block) {
-    const std::size_t covered = block & (~block + 1);
-    const std::size_t first = (block - covered) * kBlockBits;
-    const std::size_t last = std::min(block * kBlockBits, count);
-    slots.blockTree[block] = static_cast<std::uint32_t>(last > first ? last - first : 0);
-  }
-}
-
-// Takes the free slot that has `rank` free slots before it, and returns its place.
-std::size_t takeFree(FreeSlots& slots, std::uint64_t rank) {
-  std::size_t block = 0;
-  for (std::size_t step = (slots.blockTree.size() - 1) / 2; step > 0; step /= 2) {
-    const std::uint64_t below = slots.blockTree[block + step];
-    const bool right = below <= rank;
-    block += right ? step : 0;
-    rank -= right ? below : 0;
-  }
-  decrementAt(slots.blockTree, block + 1);
-  const std::uint8_t* free = slots.wordFree.data() + block * (kWordsPerBlock);
-  std::size_t word = 0;
-  std::uint64_t through = 0;
-  for (std::size_t w = 0; w + 1 < kWordsPerBlock; ++w) {
-    through += free[w];
-    const bool past = through <= rank;
-    word += past ? 1 : 0;
-  }
-  std::uint64_t before = 0;
-  for (std::size_t w = 0; w < kWordsPerBlock; ++w) before += w < word ? free[w] : 0;
-  word += block * (kWordsPerBlock);
-  const unsigned bit = selectBit(slots.words[word], rank - before);
-  slots.words[word] &= ~(std::uint64_t{1} << bit);
-  --slots.wordFree[word];
-  return word * 64 + bit;
-}
-
-// A set of table positions that counts its members below a position: a bit per position, and a
-// Fenwick tree over blocks of 512 positions, small enough to stay in the first-level cache.
-
-struct PositionSet {
-  explicit PositionSet(std::size_t positions)
-      : bits(positions / 64 + 1, 0), blockTree(positions / kBlockBits + 2, 0) {}
-  std::vector<std::uint64_t> bits;
-  std::vector<std::uint32_t> blockTree;
-};
-
-void insertPosition(PositionSet& set, std::size_t position) {
-  set.bits[position / 64] |= std::uint64_t{1} << (position % 64);
-  incrementAt(set.blockTree, position / kBlockBits + 1);
-}
-
-// The number of members below `position`, which may be one past the last position.
-std::uint64_t countBelow(const PositionSet& set, std::size_t position) {
-  const std::size_t word = position / 64;
-  std::uint64_t count = sumTo(set.blockTree, position / kBlockBits);
-  for (std::size_t w = word & ~(kWordsPerBlock - 1); w < word; ++w) {
-    count += bitCount(set.bits[w]);
-  }
-  const std::uint64_t lowBits = (std::uint64_t{1} << (position % 64)) - 1;
-  return count + bitCount(set.bits[word] & lowBits);
-}
-
-// The number of members in [from, to), counted directly from the bits: cheap when the two are
-// close, as they are between the entries of a large group.
-std::uint64_t countBetween(const PositionSet& set, std::size_t from, std::size_t to) {
-  const std::size_t first = from / 64;
-  const std::size_t last = to / 64;
-  const std::uint64_t fromBits = ~((std::uint64_t{1} << (from % 64)) - 1);
-  const std::uint64_t toBits = (std::uint64_t{1} << (to % 64)) - 1;
-  if (first == last) return bitCount(set.bits[first] & fromBits & toBits);
-  std::uint64_t count = bitCount(set.bits[first] & fromBits);
-  for (std::size_t w = first + 1; w < last; ++w) count += bitCount(set.bits[w]);
-  return count + bitCount(set.bits[last] & toBits);
-}
 
 // Groups up to this size are put in order by moving entries directly, larger ones through a
 // search of free slots.
@@ -395,28 +243,13 @@ void arrangeCountedGroups(std::vector<std::uint64_t>& sorted, int indexBits,
   }
 }
 
-// Puts the entries in symbol order, equal symbols in table order, into `order`, through numbers
-// that pack each entry's key and index, with `spare` for scratch. Usually the equal symbols are
-// arranged on the way too, which `arranged` then says; otherwise `startsGroup` marks the first
-// place of each run of equal keys. Returns false when the keys do not pack; `order` and `spare`
-// are then left with any contents.
-bool orderByPackedKeys(std::size_t n, const Text symbols[], std::vector<std::uint64_t>& order,
-                       std::vector<std::uint64_t>& spare, std::vector<bool>& startsGroup,
-                       bool& longSymbols, bool& arranged) {
-  int indexBits = 0;
-  int keyBits = 0;
-  if (!packKeys(n, symbols, order, indexBits, keyBits, longSymbols)) return false;
-  spare.resize(n);
-  // Equal keys are equal symbols unless symbols are long.
-  if (!longSymbols &&
-      sortKeysCountingSmaller(order.data(), spare.data(), n, indexBits, keyBits, startsGroup)) {
-    arrangeCountedGroups(order, indexBits, startsGroup, spare.data());
-    arranged = true;
-    return true;
-  }
-  // The indices are in ascending order already, and the sort keeps ties in order.
+// Sorts the packed numbers in `order` (each an entry's key above its index, which ascend) by key,
+// keeping ties in table order, through `spare`; leaves the indices alone in `order` and marks in
+// `startsGroup` the first place of each run of equal keys.
+void sortPackedKeys(std::vector<std::uint64_t>& order, std::vector<std::uint64_t>& spare,
+                    int indexBits, int keyBits, std::vector<bool>& startsGroup) {
   radixSortBits(order, spare, indexBits, indexBits + keyBits);
-
+  const std::size_t n = order.size();
   startsGroup.assign(n, false);
   const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
   std::uint64_t previousKey = 0;
@@ -426,7 +259,6 @@ bool orderByPackedKeys(std::size_t n, const Text symbols[], std::vector<std::uin
     previousKey = key;
     order[i] &= indexMask;
   }
-  return true;
 }
 
 // Sorts `keys`, and `order` along with them, by key; equal keys keep their order. A least
@@ -454,7 +286,7 @@ void radixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& ord
   }
 }
 
-// The same result as orderByPackedKeys, for keys of any shape.
+// The same result as packKeys followed by sortPackedKeys, for keys of any shape.
 void orderByKeys(std::size_t n, const Text symbols[], std::vector<std::uint64_t>& order,
                  std::vector<bool>& startsGroup, bool& longSymbols) {
   // Freed before the order takes its place.
@@ -496,29 +328,15 @@ void splitLongSymbolRuns(std::size_t n, const Text symbols[], std::vector<std::u
   }
 }
 
-}  // namespace
-
-std::vector<std::uint64_t> exchangeSortOrder(std::size_t n, const Text symbols[],
-                                             std::vector<std::uint64_t>& spare) {
-  std::vector<std::uint64_t> order;
-  if (n < 2) {
-    order.assign(n, 0);
-    spare.resize(n);
-    return order;
-  }
-  std::vector<bool> startsGroup;
-  bool longSymbols = false;
-  bool arranged = false;
-  if (!orderByPackedKeys(n, symbols, order, spare, startsGroup, longSymbols, arranged)) {
-    std::vector<std::uint64_t>().swap(spare);
-    orderByKeys(n, symbols, order, startsGroup, longSymbols);
-    spare.resize(n);
-  }
-  if (arranged) return order;
-  if (longSymbols) splitLongSymbolRuns(n, symbols, order, startsGroup);
-
-  // Groups are visited in ascending symbol order, so when a group is arranged, `smaller` holds
-  // exactly the positions of the entries with smaller symbols.
+// Arranges each group of equal symbols in `order` (entries in symbol order, equal symbols in
+// table order, with `startsGroup` marking where each group starts) as the exchange sort leaves
+// it, through `spare`, which has room for the whole order. Groups are visited in ascending symbol
+// order, so when a group is arranged, `smaller` holds exactly the positions of the entries with
+// smaller symbols.
+void arrangeGroupsByPosition(std::vector<std::uint64_t>& order,
+                             const std::vector<bool>& startsGroup,
+                             std::vector<std::uint64_t>& spare) {
+  const std::size_t n = order.size();
   PositionSet smaller(n);
   FreeSlots freeSlots;
   for (std::size_t groupStart = 0; groupStart < n;) {
@@ -532,6 +350,51 @@ std::vector<std::uint64_t> exchangeSortOrder(std::size_t n, const Text symbols[]
     }
     groupStart = groupEnd;
   }
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> exchangeSortOrder(std::size_t n, const Text symbols[],
+                                             std::vector<std::uint64_t>& spare) {
+  std::vector<std::uint64_t> order;
+  if (n < 2) {
+    order.assign(n, 0);
+    spare.resize(n);
+    return order;
+  }
+  // The way to put the entries in symbol order is chosen here, the first that can be taken:
+  //
+  //   way                         taken when                          costs besides the keys
+  //   -------------------------   ---------------------------------   ---------------------------
+  //   counting radix sort         the keys pack beside the indices    one sort, which counts the
+  //   (sortKeysCountingSmaller)   into 64 bits, no symbol is 8 bytes  smaller symbols before each
+  //                               or longer, and the count fits too   entry on the way: no counter
+  //   packed keys sorted plainly  the keys pack, but long symbols     a radix sort of the packed
+  //   (sortPackedKeys)            may tie or the count does not fit   numbers, then the counter
+  //   keys and indices apart      the keys do not pack into 64 bits   twelve bytes an entry sorted
+  //   (orderByKeys)                                                   twice, then the counter
+  //
+  // The counter is a set of the positions of the smaller symbols (arrangeGroupsByPosition).
+  std::vector<bool> startsGroup;
+  bool longSymbols = false;
+  int indexBits = 0;
+  int keyBits = 0;
+  if (packKeys(n, symbols, order, indexBits, keyBits, longSymbols)) {
+    spare.resize(n);
+    // Equal keys are equal symbols unless symbols are long.
+    if (!longSymbols &&
+        sortKeysCountingSmaller(order.data(), spare.data(), n, indexBits, keyBits, startsGroup)) {
+      arrangeCountedGroups(order, indexBits, startsGroup, spare.data());
+      return order;
+    }
+    sortPackedKeys(order, spare, indexBits, keyBits, startsGroup);
+  } else {
+    std::vector<std::uint64_t>().swap(spare);
+    orderByKeys(n, symbols, order, startsGroup, longSymbols);
+    spare.resize(n);
+  }
+  if (longSymbols) splitLongSymbolRuns(n, symbols, order, startsGroup);
+  arrangeGroupsByPosition(order, startsGroup, spare);
   return order;
 }
 

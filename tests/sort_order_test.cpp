@@ -109,6 +109,29 @@ TEST(SortOrderTest, MatchesTheExchangeSortOnRandomTables) {
   }
 }
 
+// Equal symbols more than four blocks of positions apart (2,048) have the smaller symbols between
+// them counted through the position counter's tree, not from its bits; symbols of every byte
+// value do not pack, so the counter is taken. Groups of two and three, gaps on each side of 2,048.
+TEST(SortOrderTest, MatchesTheExchangeSortWithEqualSymbolsFarApart) {
+  RandomSizes random(11);
+  std::vector<std::string> distinct;
+  for (int i = 0; i < 6000; ++i) {
+    std::string symbol(7 + random() % 3, '\0');
+    for (char& byte : symbol) byte = static_cast<char>(random() % 256);
+    distinct.push_back(symbol);
+  }
+  std::vector<std::string_view> symbols(distinct.begin(), distinct.end());
+  const std::string far = "far apart";
+  const std::string three = "three far";
+  for (const std::size_t at : {std::size_t{0}, std::size_t{2049}, std::size_t{4098}}) {
+    symbols[at] = far;
+  }
+  for (const std::size_t at : {std::size_t{100}, std::size_t{2148}, std::size_t{5999}}) {
+    symbols[at] = three;
+  }
+  expectSameOrder(symbols, "far apart");
+}
+
 TEST(SortOrderTest, MatchesTheExchangeSortWhenSymbolsTakeEveryByteValue) {
   // Random bytes at every one of the first seven places are too many values to pack with the
   // entry's index into 64 bits, so these tables take the other way of sorting keys.

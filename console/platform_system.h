@@ -1,0 +1,31 @@
+#ifndef CONSOLE_PLATFORM_SYSTEM_H_
+#define CONSOLE_PLATFORM_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <streambuf>
+
+// What each system's file (platform_posix.cpp, platform_windows.cpp) gives the part of the
+// platform code that both share (platform.cpp). Only the platform code includes this.
+
+// Reads one byte of standard input, trying again when a signal interrupts; false at its end or
+// on an error.
+bool readInputByte(char& byte);
+
+// The system's own reader of the lines typed at a console, when standard input is a console
+// whose lines must be read as characters (Windows); null when standard input is read as bytes.
+std::streambuf* consoleLineInput();
+
+// Whether standard output is a console that shows characters, on which a character cut at the
+// end of one write would be shown broken.
+bool outputShowsCharacters();
+
+// Writes all of `bytes` to standard output, trying again when a signal interrupts; false when
+// a write fails.
+bool writeOutput(const char* bytes, std::size_t size);
+
+// The memory the run may take before the reserve for what it does not count: the least of the
+// limits that availableMemoryBytes lists for this system, or UINT64_MAX when it tells none.
+std::uint64_t systemMemoryRoom();
+
+#endif  // CONSOLE_PLATFORM_SYSTEM_H_

@@ -1,0 +1,235 @@
+#include "console/platform.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+// After windows.h, which it needs.
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "console/memory_limits.h"
+#include "console/platform_system.h"
+#include "console/unicode.h"
+
+namespace {
+
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// The system's conversion from the ANSI code page, for bytes that are not UTF-8.
+bool decodeAnsi(std::string_view bytes, std::u16string& text) {
+  text.clear();
+  if (bytes.empty()) return true;
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+  const int size = static_cast<int>(bytes.size());
+  const int length =
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (length <= 0) return false;
+  text.resize(static_cast<std::size_t>(length));
+  return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size,
+                             reinterpret_cast<wchar_t*>(text.data()), length) == length;
+}
+
+// Writes `bytes` to the console as characters: UTF-8 as itself, other bytes from the ANSI code
+// page. The console's code pages are left as they are.
+bool writeToConsole(HANDLE console, const char* bytes, std::size_t size) {
+  const std::u16string text = textToShow(std::string_view(bytes, size), decodeAnsi);
+  const auto* units = reinterpret_cast<const wchar_t*>(text.data());
+  for (std::size_t left = text.size(); left > 0;) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 8192));
+    DWORD wrote = 0;
+    if (!WriteConsoleW(console, units, chunk, &wrote, nullptr) || wrote == 0) return false;
+    units += wrote;
+    left -= wrote;
+  }
+  return true;
+}
+
+// Lines typed at the console, read as the characters they are and given as UTF-8, with a line
+// end of '\n'. Ctrl-Z at the start of a line ends the input, as it does for the C runtime.
+class ConsoleLineInput : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    while (!ended_) {
+      wchar_t units[2048];
+      DWORD got = 0;
+      if (!ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), units, 2048, &got, nullptr) || got == 0) {
+        ended_ = true;
+        break;
+      }
+      std::u16string text = pendingUnit_;
+      text.append(reinterpret_cast<const char16_t*>(units), got);
+      pendingUnit_.clear();
+      // A surrogate pair cut between two reads is kept whole.
+      if (text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+        pendingUnit_ = text.back();
+        text.pop_back();
+      }
+      if (atLineStart_ && !text.empty() && text[0] == 0x1A) {
+        ended_ = true;
+        break;
+      }
+      bytes_.clear();
+      for (const char byte : utf16ToUtf8(text)) {
+        if (byte == '\n' && !bytes_.empty() && bytes_.back() == '\r') bytes_.pop_back();
+        bytes_.push_back(byte);
+      }
+      if (bytes_.empty()) continue;
+      atLineStart_ = bytes_.back() == '\n';
+      setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+      return traits_type::to_int_type(bytes_[0]);
+    }
+    return traits_type::eof();
+  }
+
+ private:
+  std::string bytes_;
+  std::u16string pendingUnit_;
+  bool atLineStart_ = true;
+  bool ended_ = false;
+};
+// Standard output's console, or null when it is not one.
+HANDLE outputConsole() {
+  static const HANDLE console =
+      isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ? GetStdHandle(STD_OUTPUT_HANDLE) : nullptr;
+  return console;
+}
+
+// The memory that `process` has committed, or 0 when the system does not tell.
+std::uint64_t committedBy(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof(counters);
+  if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                            sizeof(counters))) {
+    return 0;
+  }
+  return counters.PrivateUsage;
+}
+
+// The memory committed by all the processes of this process's job; `peak`, the most the job has
+// used, when they cannot all be looked at.
+std::uint64_t jobCommitted(std::uint64_t peak) {
+  constexpr std::size_t kMostListed = 1024;
+  constexpr std::size_t kIdsAt = offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList);
+  std::vector<ULONG_PTR> buffer(kIdsAt / sizeof(ULONG_PTR) + kMostListed);
+  const auto bytes = static_cast<DWORD>(buffer.size() * sizeof(ULONG_PTR));
+  auto* const list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+  if (!QueryInformationJobObject(nullptr, JobObjectBasicProcessIdList, list, bytes, nullptr) ||
+      list->NumberOfProcessIdsInList < list->NumberOfAssignedProcesses) {
+    return peak;
+  }
+  std::uint64_t total = 0;
+  for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
+    const ULONG_PTR id = buffer[kIdsAt / sizeof(ULONG_PTR) + i];
+    const HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) return peak;
+    total += committedBy(process);
+    CloseHandle(process);
+  }
+  return total;
+}
+
+// The room left under the memory limits of the job this process is in, if any: its limit for
+// each process, less what this one has committed, and its limit for the whole job, less what
+// the job's processes have committed.
+std::uint64_t jobRoom() {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits,
+                                 sizeof(limits), nullptr)) {
+    return kNoLimit;
+  }
+  const DWORD flags = limits.BasicLimitInformation.LimitFlags;
+  std::uint64_t room = kNoLimit;
+  if ((flags & JOB_OBJECT_LIMIT_PROCESS_MEMORY) != 0) {
+    room = std::min(room, roomUnder(limits.ProcessMemoryLimit, committedBy(GetCurrentProcess())));
+  }
+  if ((flags & JOB_OBJECT_LIMIT_JOB_MEMORY) != 0) {
+    room = std::min(room, roomUnder(limits.JobMemoryLimit, jobCommitted(limits.PeakJobMemoryUsed)));
+  }
+  return room;
+}
+
+}  // namespace
+
+bool readInputByte(char& byte) { return _read(0, &byte, 1) == 1; }
+
+std::streambuf* consoleLineInput() {
+  if (!isConsole(GetStdHandle(STD_INPUT_HANDLE))) return nullptr;
+  static ConsoleLineInput console;
+  return &console;
+}
+
+bool outputShowsCharacters() { return outputConsole() != nullptr; }
+
+bool writeOutput(const char* bytes, std::size_t size) {
+  // On a console, the bytes go out as characters.
+  if (outputConsole() != nullptr) return writeToConsole(outputConsole(), bytes, size);
+  while (size > 0) {
+    const auto part = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
+    const int wrote = _write(1, bytes, part);
+    if (wrote <= 0) return false;
+    bytes += wrote;
+    size -= static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+std::FILE* openForReading(const std::string& name) {
+  // Through the wide API, so that every name Windows allows opens, whatever the code pages.
+  std::u16string wide;
+  if (!fileNameToUtf16(name, decodeAnsi, wide)) return nullptr;
+  const std::wstring path(wide.begin(), wide.end());
+  std::FILE* file = _wfopen(path.c_str(), L"r");
+  if (file == nullptr) return nullptr;
+  std::error_code error;
+  if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+bool prepareStandardStreams() { return true; }
+
+void waitForKey(std::istream&, std::ostream& output) {
+  output.flush();
+  // Ctrl-C reaches every process on the console: while "pause" waits, this one ignores it, so
+  // that it counts as a key there and the run's status survives.
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  // The command's result does not matter: without a command processor there is nothing to wait on.
+  (void)std::system("pause");
+  SetConsoleCtrlHandler(nullptr, FALSE);
+}
+
+std::uint64_t systemMemoryRoom() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof(status);
+  std::uint64_t room = kNoLimit;
+  if (GlobalMemoryStatusEx(&status)) {
+    // What the process can still commit is bounded by the page file as well as by memory.
+    room = std::min({status.ullAvailPhys, status.ullAvailVirtual, status.ullAvailPageFile});
+  }
+  room = std::min(room, jobRoom());
+  return room;
+}

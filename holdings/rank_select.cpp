@@ -1,0 +1,134 @@
+#include "holdings/rank_select.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "holdings/words.h"
+
+namespace {
+
+// Byte i of the result is the number of set bits in byte i of `word`, without relying on an
+// instruction that not every processor has.
+std::uint64_t bitsPerByte(std::uint64_t word) {
+  word -= (word >> 1) & 0x5555555555555555u;
+  word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
+  return (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+}
+
+// For each byte value and rank, the place of the set bit with that many set bits below it.
+struct SelectTable {
+  std::array<std::array<std::uint8_t, 8>, 256> place{};
+  constexpr SelectTable() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      unsigned rank = 0;
+      for (unsigned bit = 0; bit < 8; ++bit) {
+        if ((byte >> bit & 1) != 0) place[byte][rank++] = static_cast<std::uint8_t>(bit);
+      }
+    }
+  }
+};
+constexpr SelectTable kSelect;
+
+}  // namespace
+
+void incrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
+  for (; slot < tree.size(); slot += slot & (~slot + 1)) ++tree[slot];
+}
+
+void decrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
+  for (; slot < tree.size(); slot += slot & (~slot + 1)) --tree[slot];
+}
+
+std::uint64_t sumTo(const std::vector<std::uint32_t>& tree, std::size_t slot) {
+  std::uint64_t sum = 0;
+  for (; slot > 0; slot -= slot & (~slot + 1)) sum += tree[slot];
+  return sum;
+}
+
+std::uint64_t bitCount(std::uint64_t word) { return (bitsPerByte(word) * kOnes) >> 56; }
+
+// Without branches, which would go either way unpredictably.
+unsigned selectBit(std::uint64_t word, std::uint64_t rank) {
+  // Byte i of `through` counts the set bits of bytes 0 to i; the bytes before the one that holds
+  // the bit are those whose count does not pass `rank`.
+  const std::uint64_t through = bitsPerByte(word) * kOnes;
+  unsigned byte = 0;
+  for (unsigned i = 0; i < 7; ++i) byte += ((through >> (8 * i)) & 0xFF) <= rank ? 1u : 0u;
+  const std::uint64_t before = (through << 8 >> (8 * byte)) & 0xFF;
+  const unsigned bits = static_cast<unsigned>(word >> (8 * byte)) & 0xFF;
+  return 8 * byte + kSelect.place[bits][static_cast<std::size_t>(rank - before)];
+}
+
+void freeAll(FreeSlots& slots, std::size_t count) {
+  // Whole blocks of words, so that a block's words can all be read.
+  const std::size_t words = (count + kBlockBits - 1) / kBlockBits * kWordsPerBlock;
+  slots.words.assign(words, 0);
+  slots.wordFree.assign(words, 0);
+  for (std::size_t w = 0; w < (count + 63) / 64; ++w) {
+    const std::size_t free = std::min<std::size_t>(64, count - 64 * w);
+    slots.words[w] = free == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << free) - 1;
+    slots.wordFree[w] = static_cast<std::uint8_t>(free);
+  }
+  // A power of two of blocks, so that the search below needs no bounds.
+  const std::size_t blocks = std::bit_ceil(words / kWordsPerBlock);
+  slots.blockTree.assign(blocks + 1, 0);
+  for (std::size_t block = 1; block <= blocks; ++block) {
+    const std::size_t covered = block & (~block + 1);
+    const std::size_t first = (block - covered) * kBlockBits;
+    const std::size_t last = std::min(block * kBlockBits, count);
+    slots.blockTree[block] = static_cast<std::uint32_t>(last > first ? last - first : 0);
+  }
+}
+
+std::size_t takeFree(FreeSlots& slots, std::uint64_t rank) {
+  std::size_t block = 0;
+  for (std::size_t step = (slots.blockTree.size() - 1) / 2; step > 0; step /= 2) {
+    const std::uint64_t below = slots.blockTree[block + step];
+    const bool right = below <= rank;
+    block += right ? step : 0;
+    rank -= right ? below : 0;
+  }
+  decrementAt(slots.blockTree, block + 1);
+  const std::uint8_t* free = slots.wordFree.data() + block * (kWordsPerBlock);
+  std::size_t word = 0;
+  std::uint64_t through = 0;
+  for (std::size_t w = 0; w + 1 < kWordsPerBlock; ++w) {
+    through += free[w];
+    const bool past = through <= rank;
+    word += past ? 1 : 0;
+  }
+  std::uint64_t before = 0;
+  for (std::size_t w = 0; w < kWordsPerBlock; ++w) before += w < word ? free[w] : 0;
+  word += block * (kWordsPerBlock);
+  const unsigned bit = selectBit(slots.words[word], rank - before);
+  slots.words[word] &= ~(std::uint64_t{1} << bit);
+  --slots.wordFree[word];
+  return word * 64 + bit;
+}
+
+void insertPosition(PositionSet& set, std::size_t position) {
+  set.bits[position / 64] |= std::uint64_t{1} << (position % 64);
+  incrementAt(set.blockTree, position / kBlockBits + 1);
+}
+
+std::uint64_t countBelow(const PositionSet& set, std::size_t position) {
+  const std::size_t word = position / 64;
+  std::uint64_t count = sumTo(set.blockTree, position / kBlockBits);
+  for (std::size_t w = word & ~(kWordsPerBlock - 1); w < word; ++w) {
+    count += bitCount(set.bits[w]);
+  }
+  const std::uint64_t lowBits = (std::uint64_t{1} << (position % 64)) - 1;
+  return count + bitCount(set.bits[word] & lowBits);
+}
+
+std::uint64_t countBetween(const PositionSet& set, std::size_t from, std::size_t to) {
+  const std::size_t first = from / 64;
+  const std::size_t last = to / 64;
+  const std::uint64_t fromBits = ~((std::uint64_t{1} << (from % 64)) - 1);
+  const std::uint64_t toBits = (std::uint64_t{1} << (to % 64)) - 1;
+  if (first == last) return bitCount(set.bits[first] & fromBits & toBits);
+  std::uint64_t count = bitCount(set.bits[first] & fromBits);
+  for (std::size_t w = first + 1; w < last; ++w) count += bitCount(set.bits[w]);
+  return count + bitCount(set.bits[last] & toBits);
+}

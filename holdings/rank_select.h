@@ -1,0 +1,66 @@
+#ifndef HOLDINGS_RANK_SELECT_H_
+#define HOLDINGS_RANK_SELECT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Counting and finding set bits, for the ordering of equal symbols: Fenwick trees, the free
+// slots of a circle being filled, and a set of table positions that counts its members below a
+// position.
+
+// Bit sets here count their members in blocks of this many bits. Its size changes only speed.
+inline constexpr std::size_t kBlockBits = 512;
+inline constexpr std::size_t kWordsPerBlock = kBlockBits / 64;
+
+// Adds one to, or takes one from, slot `slot` (1 to size - 1) of the Fenwick tree `tree`, which
+// keeps a count per slot in tree[1..size - 1].
+void incrementAt(std::vector<std::uint32_t>& tree, std::size_t slot);
+void decrementAt(std::vector<std::uint32_t>& tree, std::size_t slot);
+
+// The sum of the counts of slots 1 to `slot` of the Fenwick tree `tree`; 0 for slot 0.
+std::uint64_t sumTo(const std::vector<std::uint32_t>& tree, std::size_t slot);
+
+// The number of set bits of `word`.
+std::uint64_t bitCount(std::uint64_t word);
+
+// The place (0 to 63) of the set bit of `word` that has `rank` set bits below it; `word` must
+// have more than `rank` set bits.
+unsigned selectBit(std::uint64_t word, std::uint64_t rank);
+
+// The free slots of a circle being filled: a bit per slot, the free slots of each word of bits,
+// and a Fenwick tree counting the free slots of each block of kBlockBits.
+struct FreeSlots {
+  std::vector<std::uint64_t> words;
+  std::vector<std::uint8_t> wordFree;
+  std::vector<std::uint32_t> blockTree;
+};
+
+// Makes `slots` hold `count` slots, 0 to count - 1, all free.
+void freeAll(FreeSlots& slots, std::size_t count);
+
+// Takes the free slot that has `rank` free slots before it, which must exist, and returns its
+// place.
+std::size_t takeFree(FreeSlots& slots, std::uint64_t rank);
+
+// A set of the positions 0 to `positions` - 1 that counts its members below a position: a bit per
+// position, and a Fenwick tree over blocks of kBlockBits positions, small enough to stay in the
+// first-level cache.
+struct PositionSet {
+  explicit PositionSet(std::size_t positions)
+      : bits(positions / 64 + 1, 0), blockTree(positions / kBlockBits + 2, 0) {}
+  std::vector<std::uint64_t> bits;
+  std::vector<std::uint32_t> blockTree;
+};
+
+// Adds `position`, which must not be a member yet, to `set`.
+void insertPosition(PositionSet& set, std::size_t position);
+
+// The number of members of `set` below `position`, which may be one past the last position.
+std::uint64_t countBelow(const PositionSet& set, std::size_t position);
+
+// The number of members of `set` in [from, to), counted straight from the bits: cheap when the
+// two are close.
+std::uint64_t countBetween(const PositionSet& set, std::size_t from, std::size_t to);
+
+#endif  // HOLDINGS_RANK_SELECT_H_
