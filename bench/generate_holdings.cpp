@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/holdings_generator.h"
+#include "testing/holdings_generator.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

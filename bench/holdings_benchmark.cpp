@@ -9,13 +9,14 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "bench/holdings_generator.h"
 #include "holdings/holdings_file.h"
 #include "holdings/holdings_table.h"
 #include "holdings/symbols.h"
-#include "tests/exchange_sort.h"
+#include "testing/exchange_sort.h"
+#include "testing/holdings_generator.h"
 
 namespace {
 
@@ -30,8 +31,23 @@ const std::string& holdingsFile(std::int64_t count) {
 }
 
 // Reads from a file in the page cache, as a run of the program mostly does.
-void BM_ReadHoldings(benchmark::State& state) {
-  const std::string& text = holdingsFile(state.range(0));
+// The same file with CRLF line ends, as one saved on Windows is read elsewhere: every price
+// word then ends with a CR.
+const std::string& crlfHoldingsFile(std::int64_t count) {
+  static std::vector<std::pair<std::int64_t, std::string>> made;
+  for (const auto& [size, text] : made) {
+    if (size == count) return text;
+  }
+  std::string crlf;
+  for (const char c : holdingsFile(count)) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  made.emplace_back(count, std::move(crlf));
+  return made.back().second;
+}
+
+void readHoldingsFile(benchmark::State& state, const std::string& text) {
   std::FILE* stream = temporaryFileOf(text);
   if (stream == nullptr) {
     state.SkipWithError("no temporary file");
@@ -49,6 +65,14 @@ void BM_ReadHoldings(benchmark::State& state) {
   std::fclose(stream);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_ReadHoldings(benchmark::State& state) {
+  readHoldingsFile(state, holdingsFile(state.range(0)));
+}
+
+void BM_ReadHoldingsCrlf(benchmark::State& state) {
+  readHoldingsFile(state, crlfHoldingsFile(state.range(0)));
 }
 
 // The part of reading that no parsing can save: making a table's columns, whose memory a new
@@ -173,6 +197,7 @@ BENCHMARK(BM_ReadHoldings)
     ->RangeMultiplier(10)
     ->Range(1000, 1000000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadHoldingsCrlf)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateTable)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortBySymbol)
     ->RangeMultiplier(10)

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/holdings_generator.h"
 #include "console/report.h"
 #include "holdings/holdings_table.h"
 #include "holdings/symbols.h"
-#include "tests/exchange_sort.h"
+#include "testing/exchange_sort.h"
+#include "testing/holdings_generator.h"
 
 namespace {
 

@@ -41,10 +41,6 @@ Text store(char* to, std::string_view text) {
 
 bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text,
                        Text& kept) {
-  if (text.size() <= kInlineTextLength) {
-    kept = inlineText(text);
-    return true;
-  }
   // An even number of bytes, so that every pooled text starts at an even address.
   const std::size_t bytes = (headerBytes(text.size()) + text.size() + 1) & ~std::size_t{1};
   try {

@@ -95,8 +95,12 @@ struct TextPool {
   std::size_t used = 0;
 };
 
-// keepText for what the quick case inside it does not take: empty and long texts, and texts for
-// which the pool needs a new block.
+// Texts are kept through a chain of three, each taking what it can at once and handing the rest
+// to the next: keepPaddedText (for a text with readable bytes after it: short ones moved in fixed
+// sizes), keepText (texts held in place, and short ones that fit the last block) and
+// keepTextElsewhere (everything else: long texts, and texts for which the pool needs a block).
+
+// keepText for a text of more than kInlineTextLength bytes that the quick cases do not take.
 bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text,
                        Text& kept);
 

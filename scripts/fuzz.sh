@@ -3,7 +3,7 @@
 # for a bounded time (FUZZ_SECONDS, default 60), seeded from the test fixtures. Any finding fails
 # the run; the input that caused it is left in build-fuzz/ (crash-*, leak-*, timeout-*) to become a
 # regression fixture: copy it into fuzz/regressions/<target>/, where every later run replays it
-# first. Needs clang and libclang-rt-14-dev.
+# first. Needs clang and the libclang-rt-N-dev of its version N (.ci/run installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}

@@ -12,12 +12,12 @@
 #include <istream>
 #include <new>
 #include <ostream>
+#include <random>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "console/dialogue.h"
-#include "tests/program_runner.h"
 
 namespace {
 
@@ -105,9 +105,15 @@ void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
 class AllocationFailureTest : public testing::TestWithParam<FileCase> {};
 
 TEST_P(AllocationFailureTest, EveryRefusalEndsWithOneMemoryErrorLine) {
-  TemporaryFolder folder;
-  const std::string path = folder.path + "/holdings.txt";
+  const std::string path =
+      (std::filesystem::temp_directory_path() /
+       ("holding-value-allocations-" + std::to_string(std::random_device{}()) + ".txt"))
+          .string();
   std::ofstream(path, std::ios::binary) << GetParam().holdings;
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove(path); }
+  } remove{path};
   const std::string typed = path + "\n" + GetParam().symbol + "\n";
   const DialogueRun whole = runRefusing(typed, -1, false);
   ASSERT_EQ(whole.status, 0) << whole.output;

@@ -15,10 +15,10 @@
 #include <string>
 #include <utility>
 
-#include "bench/holdings_generator.h"
 #include "holdings/holdings_file.h"
 #include "holdings/holdings_table.h"
 #include "holdings/symbols.h"
+#include "testing/holdings_generator.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/holdings_generator.h"
+#include "testing/holdings_generator.h"
 #include "tests/program_runner.h"
 #include "tests/sanitizers.h"
 

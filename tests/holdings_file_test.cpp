@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/temporary_file.h"
-#include "tests/texts.h"
+#include "testing/temporary_file.h"
+#include "testing/texts.h"
 
 namespace {
 

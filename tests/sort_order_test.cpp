@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "holdings/symbols.h"
-#include "tests/exchange_sort.h"
-#include "tests/texts.h"
+#include "testing/exchange_sort.h"
+#include "testing/texts.h"
 
 namespace {
 

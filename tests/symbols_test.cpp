@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/texts.h"
+#include "testing/texts.h"
 
 namespace {
 

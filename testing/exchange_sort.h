@@ -1,5 +1,5 @@
-#ifndef TESTS_EXCHANGE_SORT_H_
-#define TESTS_EXCHANGE_SORT_H_
+#ifndef TESTING_EXCHANGE_SORT_H_
+#define TESTING_EXCHANGE_SORT_H_
 
 #include <cstdint>
 
@@ -11,4 +11,4 @@
 void exchangeSortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[],
                           std::int32_t shareCounts[], double sharePrices[]);
 
-#endif  // TESTS_EXCHANGE_SORT_H_
+#endif  // TESTING_EXCHANGE_SORT_H_

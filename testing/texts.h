@@ -1,5 +1,5 @@
-#ifndef TESTS_TEXTS_H_
-#define TESTS_TEXTS_H_
+#ifndef TESTING_TEXTS_H_
+#define TESTING_TEXTS_H_
 
 #include <cstdint>
 #include <string_view>
@@ -26,4 +26,4 @@ inline std::vector<std::string_view> viewsOf(const std::vector<Text>& texts) {
   return views;
 }
 
-#endif  // TESTS_TEXTS_H_
+#endif  // TESTING_TEXTS_H_

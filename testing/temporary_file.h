@@ -1,5 +1,5 @@
-#ifndef TESTS_TEMPORARY_FILE_H_
-#define TESTS_TEMPORARY_FILE_H_
+#ifndef TESTING_TEMPORARY_FILE_H_
+#define TESTING_TEMPORARY_FILE_H_
 
 #include <cstdio>
 #include <filesystem>
@@ -29,4 +29,4 @@ inline std::FILE* openTemporaryFile() {
 #endif
 }
 
-#endif  // TESTS_TEMPORARY_FILE_H_
+#endif  // TESTING_TEMPORARY_FILE_H_

@@ -1,9 +1,9 @@
-#include "bench/holdings_generator.h"
+#include "testing/holdings_generator.h"
 
 #include <random>
 
 #include "holdings/holdings_file.h"
-#include "tests/temporary_file.h"
+#include "testing/temporary_file.h"
 
 namespace {
 

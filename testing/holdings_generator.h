@@ -1,5 +1,5 @@
-#ifndef BENCH_HOLDINGS_GENERATOR_H_
-#define BENCH_HOLDINGS_GENERATOR_H_
+#ifndef TESTING_HOLDINGS_GENERATOR_H_
+#define TESTING_HOLDINGS_GENERATOR_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -24,4 +24,4 @@ bool loadAndClose(std::FILE* stream, std::uint64_t memoryBudget, HoldingsTable& 
 // Returns false when it cannot be read.
 bool loadGeneratedHoldings(const std::string& text, HoldingsTable& table);
 
-#endif  // BENCH_HOLDINGS_GENERATOR_H_
+#endif  // TESTING_HOLDINGS_GENERATOR_H_

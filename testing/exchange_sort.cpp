@@ -1,4 +1,4 @@
-#include "tests/exchange_sort.h"
+#include "testing/exchange_sort.h"
 
 #include <utility>
 
