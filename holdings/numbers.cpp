@@ -145,7 +145,10 @@ std::int32_t parseInteger(std::string_view text) {
 }
 
 double parsePrice(std::string_view text) {
-  // Most prices are a few digits with a fraction and nothing after them: read those at once.
+  // Most prices are a few digits with a fraction and nothing after them: read those at once. The
+  // exact path below takes them too, but only after the full scan; this block pays where the
+  // padded reader refuses a price, above all in a file with CRLF line ends, whose price words all
+  // end with a CR (a tenth fewer instructions reading such a file of a million holdings).
   {
     const char* at = text.data();
     const char* const end = at + text.size();
