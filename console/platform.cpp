@@ -18,7 +18,8 @@ std::uint64_t addressable(std::uint64_t bytes) {
 
 // What the run takes beside what its budget counts (the streams' buffers, the C library's own,
 // the stack, the allocator's bookkeeping) is kept back from the budget: a fixed part, and a part
-// in proportion for the allocator's rounding and the pieces it cannot give back.
+// in proportion for the allocator's rounding and the pieces it cannot give back. Its size moves
+// only the size of file from which a run is refused; the address-space tests run on both sides.
 std::uint64_t lessReserve(std::uint64_t room) {
   const std::uint64_t reserve = (std::uint64_t{1} << 20) + room / 16;
   return room > reserve ? room - reserve : 0;
@@ -84,6 +85,7 @@ class HeldOutput : public std::streambuf {
     return !failed_;
   }
 
+  // Output longer than this between two flushes is written in parts, the same bytes.
   char held_[1 << 16];
   bool failed_ = false;
   const bool showsCharacters_;

@@ -56,6 +56,7 @@ bool writeToConsole(HANDLE console, const char* bytes, std::size_t size) {
   const std::u16string text = textToShow(std::string_view(bytes, size), decodeAnsi);
   const auto* units = reinterpret_cast<const wchar_t*>(text.data());
   for (std::size_t left = text.size(); left > 0;) {
+    // Any chunk shows the same characters; its size changes only how many calls there are.
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 8192));
     DWORD wrote = 0;
     if (!WriteConsoleW(console, units, chunk, &wrote, nullptr) || wrote == 0) return false;
@@ -70,32 +71,17 @@ bool writeToConsole(HANDLE console, const char* bytes, std::size_t size) {
 class ConsoleLineInput : public std::streambuf {
  protected:
   int_type underflow() override {
-    while (!ended_) {
+    while (!typing_.ended) {
+      // A line longer than this arrives in several reads, which takeConsoleUnits joins.
       wchar_t units[2048];
       DWORD got = 0;
       if (!ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), units, 2048, &got, nullptr) || got == 0) {
-        ended_ = true;
+        typing_.ended = true;
         break;
       }
-      std::u16string text = pendingUnit_;
-      text.append(reinterpret_cast<const char16_t*>(units), got);
-      pendingUnit_.clear();
-      // A surrogate pair cut between two reads is kept whole.
-      if (text.back() >= 0xD800 && text.back() <= 0xDBFF) {
-        pendingUnit_ = text.back();
-        text.pop_back();
-      }
-      if (atLineStart_ && !text.empty() && text[0] == 0x1A) {
-        ended_ = true;
-        break;
-      }
-      bytes_.clear();
-      for (const char byte : utf16ToUtf8(text)) {
-        if (byte == '\n' && !bytes_.empty() && bytes_.back() == '\r') bytes_.pop_back();
-        bytes_.push_back(byte);
-      }
+      takeConsoleUnits(typing_, std::u16string_view(reinterpret_cast<const char16_t*>(units), got),
+                       bytes_);
       if (bytes_.empty()) continue;
-      atLineStart_ = bytes_.back() == '\n';
       setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
       return traits_type::to_int_type(bytes_[0]);
     }
@@ -104,9 +90,7 @@ class ConsoleLineInput : public std::streambuf {
 
  private:
   std::string bytes_;
-  std::u16string pendingUnit_;
-  bool atLineStart_ = true;
-  bool ended_ = false;
+  ConsoleTyping typing_;
 };
 // Standard output's console, or null when it is not one.
 HANDLE outputConsole() {

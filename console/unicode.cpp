@@ -165,3 +165,23 @@ std::size_t unfinishedUtf8Tail(std::string_view bytes) {
   }
   return 0;
 }
+
+void takeConsoleUnits(ConsoleTyping& typing, std::u16string_view units, std::string& bytes) {
+  bytes.clear();
+  std::u16string text = typing.pendingUnit;
+  text.append(units);
+  typing.pendingUnit.clear();
+  if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+    typing.pendingUnit = text.back();
+    text.pop_back();
+  }
+  if (typing.atLineStart && !text.empty() && text[0] == 0x1A) {
+    typing.ended = true;
+    return;
+  }
+  for (const char byte : utf16ToUtf8(text)) {
+    if (byte == '\n' && !bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    bytes.push_back(byte);
+  }
+  if (!bytes.empty()) typing.atLineStart = bytes.back() == '\n';
+}

@@ -39,4 +39,20 @@ std::u16string textToShow(std::string_view bytes, AnsiDecoder decodeAnsi);
 // still complete: 0 to 3.
 std::size_t unfinishedUtf8Tail(std::string_view bytes);
 
+// What has been typed at a Windows console so far, for takeConsoleUnits: a high surrogate that
+// waits for the low one of its pair, whether the next unit starts a line, and whether the input
+// has ended.
+struct ConsoleTyping {
+  std::u16string pendingUnit;
+  bool atLineStart = true;
+  bool ended = false;
+};
+
+// Sets `bytes` to the typed input that `units`, what one read of the console gave, stand for:
+// their UTF-8, with each CR LF as LF. A high surrogate at the end of the read waits in `typing`
+// for the next read, so that a pair cut between two reads is kept whole. Ctrl-Z (U+001A) at the
+// start of a line ends the input, as it does for the C runtime: `typing.ended` is set and
+// `bytes` is empty.
+void takeConsoleUnits(ConsoleTyping& typing, std::u16string_view units, std::string& bytes);
+
 #endif  // CONSOLE_UNICODE_H_

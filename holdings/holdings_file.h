@@ -43,7 +43,8 @@ struct HoldingsFile {
   bool outOfMemory = false;
 };
 
-// The size of the blocks that a holdings file is read in.
+// The size of the blocks that a holdings file is read in. Lines cross blocks and grow them as
+// they need, so the size changes only how many reads there are.
 inline constexpr std::size_t kHoldingsBlockBytes = std::size_t{128} << 10;
 
 // Sets `line` to the next line of `file`, without its line end, and returns true; returns false

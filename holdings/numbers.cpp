@@ -239,6 +239,8 @@ double parsePrice(std::string_view text) {
   return negative ? -value : value;
 }
 
+// The quick paths of the two padded parsers give what the full ones give; where each stops (eight
+// digits, sixteen bytes, the point among the first eight) changes only speed.
 std::int32_t parseIntegerPadded(std::string_view text) {
   std::uint64_t value = 0;
   if (text.size() - 1 < 8 && readDigits(loadWord(text.data()), text.size(), value)) {

@@ -33,7 +33,7 @@
 namespace {
 
 // Groups up to this size are put in order by moving entries directly, larger ones through a
-// search of free slots.
+// search of free slots. Both give the same order; the size changes only speed.
 constexpr std::size_t kSmallGroup = 96;
 
 // The place after the run of equal keys that starts at `start`, as `startsGroup` marks them.

@@ -222,11 +222,26 @@ ssize_t readFailing(void* cookie, char* to, std::size_t size) {
   return static_cast<ssize_t>(given);
 }
 
-TEST(ReadHoldingsTest, AReadErrorIsNeverTakenForTheEndOfTheFile) {
-  // 60,000 records are announced; the disk fails after some 10,000 of them.
+// 60,000 records are announced; the disk fails after some 10,000 of them, in the middle of a
+// line, or right after a line end, where the reader looks ahead for the next record line, or
+// after the last record: then nothing more is asked for.
+struct FailingCase {
+  std::string name;
+  std::size_t records;
+  std::size_t cutInto;  // bytes of the next record line given before the failure
+  LoadResult expected;
+};
+
+void PrintTo(const FailingCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadErrorTest : public testing::TestWithParam<FailingCase> {};
+
+TEST_P(ReadErrorTest, AReadErrorIsNeverTakenForTheEndOfTheFile) {
+  const std::string record = "ACME Acme Widget Works# 250 12.5\n";
   FailingSource source;
   source.bytes = "60000\n";
-  while (source.bytes.size() < 300'000) source.bytes += "ACME Acme Widget Works# 250 12.5\n";
+  for (std::size_t i = 0; i < GetParam().records; ++i) source.bytes += record;
+  source.bytes += record.substr(0, GetParam().cutInto);
   cookie_io_functions_t functions{};
   functions.read = readFailing;
   const FileHolder stream(fopencookie(&source, "r", functions));
@@ -235,10 +250,20 @@ TEST(ReadHoldingsTest, AReadErrorIsNeverTakenForTheEndOfTheFile) {
   file.stream = stream.get();
   HoldingsTable table;
   std::int32_t holdingCount = 0;
-  EXPECT_EQ(loadHoldings(file, UINT64_MAX, table, holdingCount), LoadResult::readFailed);
-  EXPECT_EQ(table.holdingCount, 0);
-  EXPECT_TRUE(table.symbols.empty());
+  EXPECT_EQ(loadHoldings(file, UINT64_MAX, table, holdingCount), GetParam().expected);
+  if (GetParam().expected == LoadResult::readFailed) {
+    EXPECT_EQ(table.holdingCount, 0);
+    EXPECT_TRUE(table.symbols.empty());
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ReadErrorTest,
+    testing::Values(FailingCase{"in_a_line", 9000, 10, LoadResult::readFailed},
+                    FailingCase{"at_a_line_end", 9000, 0, LoadResult::readFailed},
+                    FailingCase{"right_after_the_count_line", 0, 0, LoadResult::readFailed},
+                    FailingCase{"after_the_last_record", 60000, 0, LoadResult::loaded}),
+    [](const testing::TestParamInfo<FailingCase>& c) { return c.param.name; });
 #endif
 
 struct BudgetCase {

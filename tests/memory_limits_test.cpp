@@ -59,6 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"v1_full", kNoLimit, 536'870'912 - (536'000'000 - 1'000'000), {}},
         // Counters read at different moments can show more cache than usage: none is used.
         LimitCase{"v2_stale_cache", kNoLimit, 100'000'000, {}},
+        // A limit of 2^62 - 1 is a limit; from 2^62 on it is the kernel's "none".
+        LimitCase{"v2_limit_edges", kNoLimit, (std::uint64_t{1} << 62) - 2, {}},
+        // The memory controller last in a v1 hierarchy's comma list.
+        LimitCase{"v1_last_controller", kNoLimit, 200'000'000, {}},
         LimitCase{"garbage", kNoLimit, kNoLimit, {}}, LimitCase{"missing", kNoLimit, kNoLimit, {}}),
     [](const testing::TestParamInfo<LimitCase>& c) { return c.param.tree; });
 

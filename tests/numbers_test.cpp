@@ -58,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"99999999999", kMax}, IntegerCase{"-2147483648", kMin},
                     IntegerCase{"-2147483649", kMin}, IntegerCase{std::string(5000, '9'), kMax},
                     IntegerCase{"-" + std::string(5000, '9'), kMin},
-                    IntegerCase{"00000000000000000042", 42}));
+                    IntegerCase{"00000000000000000042", 42},
+                    // Nine digits are read at once, ten the long way; eight, when padded.
+                    IntegerCase{"999999999", 999999999}, IntegerCase{"1000000000", 1000000000},
+                    IntegerCase{"123456789", 123456789}));
 
 struct PriceCase {
   std::string text;
@@ -108,6 +111,17 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, ParsePriceTest,
                                          PriceCase{"-1e-999", -0.0}, PriceCase{"0.0001e-400", 0.0},
                                          PriceCase{"0e99999", 0.0},
                                          PriceCase{"4.9e-324", 4.9e-324}));
+
+// The quick paths take digits that a double holds exactly (fifteen digits; integers up to 2^53)
+// and powers of ten that it holds exactly (up to 10^22); just past each, rounding once would give
+// other bits than the full conversion.
+INSTANTIATE_TEST_SUITE_P(ExactLimits, ParsePriceTest,
+                         testing::Values(PriceCase{"9.00719925474099", 9.00719925474099},
+                                         PriceCase{"90.07199254740993", 90.07199254740993},
+                                         PriceCase{"9007199254740992e-22", 9.007199254740992e-07},
+                                         PriceCase{"9007199254740993e-22", 9.007199254740993e-07},
+                                         PriceCase{"3e22", 3e22}, PriceCase{"3e23", 3e23},
+                                         PriceCase{"1e-22", 1e-22}, PriceCase{"1e-23", 1e-23}));
 
 // The exact halfway point between 1 and the next double, 1 + 2^-53, which rounds to even (1),
 // padded with zeros so that a digit 1 lands at significant digit `position`: any nonzero digit

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -132,6 +134,67 @@ TEST(SortOrderTest, MatchesTheExchangeSortWithEqualSymbolsFarApart) {
   expectSameOrder(symbols, "far apart");
 }
 
+// The order an exchange sort leaves, worked out from how it moves equal symbols: in table order,
+// each entry joins the back of its own symbol's queue and moves the front of every larger
+// symbol's queue to that queue's back; the queues, smallest symbol first, are the order. Linear
+// in the table for a few distinct symbols, so it serves where the exchange sort itself is too slow.
+std::vector<std::int32_t> queueModelOrder(const std::vector<std::string_view>& symbols) {
+  std::map<std::string_view, std::deque<std::int32_t>> queues;
+  for (const std::string_view symbol : symbols) queues[symbol];
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    queues[symbols[i]].push_back(static_cast<std::int32_t>(i));
+    for (auto larger = queues.upper_bound(symbols[i]); larger != queues.end(); ++larger) {
+      std::deque<std::int32_t>& queue = larger->second;
+      if (queue.empty()) continue;
+      queue.push_back(queue.front());
+      queue.pop_front();
+    }
+  }
+  std::vector<std::int32_t> order;
+  for (const auto& [symbol, queue] : queues) order.insert(order.end(), queue.begin(), queue.end());
+  return order;
+}
+
+// Where `symbols` end up, by their table index, after sortBySymbol.
+std::vector<std::int32_t> sortedIndices(const std::vector<std::string_view>& symbols) {
+  Table table;
+  std::vector<std::string> names(symbols.size());
+  fill(table, symbols, names);
+  sortBySymbol(static_cast<std::int32_t>(symbols.size()), table.symbols.data(),
+               table.companyNames.data(), table.shareCounts.data(), table.sharePrices.data());
+  return table.shareCounts;
+}
+
+TEST(SortOrderTest, TheQueueModelIsTheExchangeSort) {
+  RandomSizes random(13);
+  const std::vector<std::string_view> few = {"A", "B", "C"};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string_view> symbols(random() % 40);
+    for (std::string_view& symbol : symbols) symbol = few[random() % few.size()];
+    Table reference;
+    std::vector<std::string> names(symbols.size());
+    fill(reference, symbols, names);
+    exchangeSortBySymbol(static_cast<std::int32_t>(symbols.size()), reference.symbols.data(),
+                         reference.companyNames.data(), reference.shareCounts.data(),
+                         reference.sharePrices.data());
+    ASSERT_EQ(queueModelOrder(symbols), reference.shareCounts) << "round " << round;
+  }
+}
+
+// Past 2^16 entries the counts of smaller symbols that the radix sort leaves in each word reach
+// into its low 32 bits, where the arrangement keeps indices: a group that is never rotated
+// (everything smaller stands before its first entry) followed by one that is, whose entries have
+// more than 2^15 smaller ones before them. Rotated groups on both sides of the small-group
+// limit (96) follow.
+TEST(SortOrderTest, LargeTablesMatchTheQueueModel) {
+  std::vector<std::string_view> symbols(40'000, "A");
+  for (int i = 0; i < 30'000; ++i) symbols.insert(symbols.end(), {"B", "A"});
+  for (const int size : {96, 97}) {
+    for (int i = 0; i < size; ++i) symbols.insert(symbols.end(), {size == 96 ? "D" : "E", "C"});
+  }
+  ASSERT_EQ(sortedIndices(symbols), queueModelOrder(symbols));
+}
+
 TEST(SortOrderTest, MatchesTheExchangeSortWhenSymbolsTakeEveryByteValue) {
   // Random bytes at every one of the first seven places are too many values to pack with the
   // entry's index into 64 bits, so these tables take the other way of sorting keys.
@@ -183,6 +246,9 @@ TEST(SortOrderTest, MatchesTheExchangeSortOnStructuredTables) {
   std::vector<std::string_view> alternating;
   for (int i = 0; i < 200; ++i) alternating.push_back(ab[static_cast<std::size_t>(i % 2)]);
   tables.push_back(alternating);
+  // The last group is never rotated: its arrangement must stay within the table.
+  tables.push_back({"A", "B", "B"});
+  tables.push_back({"B", "A", "C", "C", "C"});
   for (std::size_t t = 0; t < tables.size(); ++t) {
     expectSameOrder(tables[t], "table " + std::to_string(t));
   }

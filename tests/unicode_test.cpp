@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -88,5 +89,134 @@ TEST(UnfinishedUtf8TailTest, CountsTheStartOfASequenceCutAtTheEnd) {
   EXPECT_EQ(unfinishedUtf8Tail("\xF0\x9F\x93\x88"), 0u);
   EXPECT_EQ(unfinishedUtf8Tail(""), 0u);
 }
+
+// The first and last code point of each length of UTF-8, the overlong forms just below each, the
+// surrogates' ends and the neighbours beside them, and the end of Unicode: a valid sequence is
+// read as UTF-8, anything else falls to the ANSI code page.
+struct SequenceCase {
+  std::string name;
+  std::string bytes;
+  std::size_t length;
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
+
+class Utf8SequenceTest : public testing::TestWithParam<SequenceCase> {};
+
+TEST_P(Utf8SequenceTest, HasTheLengthOfAValidSequenceOrNone) {
+  EXPECT_EQ(utf8SequenceLength(GetParam().bytes), GetParam().length);
+  EXPECT_EQ(isValidUtf8(GetParam().bytes), GetParam().length == GetParam().bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, Utf8SequenceTest,
+    testing::Values(
+        SequenceCase{"last_ascii", "\x7F", 1}, SequenceCase{"first_of_two", "\xC2\x80", 2},
+        SequenceCase{"u00bf", "\xC2\xBF", 2}, SequenceCase{"overlong_two_c0", "\xC0\x80", 0},
+        SequenceCase{"overlong_two_c1", "\xC1\xBF", 0}, SequenceCase{"last_of_two", "\xDF\xBF", 2},
+        SequenceCase{"first_of_three", "\xE0\xA0\x80", 3},
+        SequenceCase{"overlong_three", "\xE0\x9F\xBF", 0},
+        SequenceCase{"before_surrogates", "\xED\x9F\xBF", 3},
+        SequenceCase{"first_surrogate", "\xED\xA0\x80", 0},
+        SequenceCase{"last_surrogate", "\xED\xBF\xBF", 0},
+        SequenceCase{"after_surrogates", "\xEE\x80\x80", 3},
+        SequenceCase{"last_of_three", "\xEF\xBF\xBF", 3},
+        SequenceCase{"first_of_four", "\xF0\x90\x80\x80", 4},
+        SequenceCase{"overlong_four", "\xF0\x8F\xBF\xBF", 0},
+        SequenceCase{"last_code_point", "\xF4\x8F\xBF\xBF", 4},
+        SequenceCase{"past_the_last_code_point", "\xF4\x90\x80\x80", 0},
+        SequenceCase{"lead_f5", "\xF5\x80\x80\x80", 0},
+        SequenceCase{"stray_continuation", "\x80", 0},
+        SequenceCase{"continuation_above_bf", "\xC2\xC0", 0},
+        SequenceCase{"cut_short", "\xE0\xA0", 0}),
+    [](const testing::TestParamInfo<SequenceCase>& c) { return c.param.name; });
+
+// A name at each end of a length is read as its character, not byte by byte.
+TEST(FileNameTest, BoundaryCharactersAreReadAsUtf8) {
+  std::u16string name;
+  ASSERT_TRUE(fileNameToUtf16("\xC2\xA3\xC2\xA9\xC2\xB0", decodeLatin1, name));
+  EXPECT_TRUE(name == u"\u00A3\u00A9\u00B0");
+  ASSERT_TRUE(fileNameToUtf16("\xF4\x8F\xBF\xBF", decodeLatin1, name));
+  EXPECT_TRUE(name == u"\U0010FFFF");
+}
+
+TEST(Utf16ToUtf8Test, WritesEachLengthToItsEnds) {
+  EXPECT_EQ(utf16ToUtf8(u"\u007F"), "\x7F");
+  EXPECT_EQ(utf16ToUtf8(u"\u0080"), "\xC2\x80");
+  EXPECT_EQ(utf16ToUtf8(u"\u07FF"), "\xDF\xBF");
+  EXPECT_EQ(utf16ToUtf8(u"\u0800"), "\xE0\xA0\x80");
+  EXPECT_EQ(utf16ToUtf8(u"\uD7FF"), "\xED\x9F\xBF");
+  EXPECT_EQ(utf16ToUtf8(u"\uE000"), "\xEE\x80\x80");
+  EXPECT_EQ(utf16ToUtf8(u"\uFFFF"), "\xEF\xBF\xBF");
+  EXPECT_EQ(utf16ToUtf8(u"\U00010000"), "\xF0\x90\x80\x80");
+  EXPECT_EQ(utf16ToUtf8(u"\U0010FFFF"), "\xF4\x8F\xBF\xBF");
+  // The last high and the first low surrogate pair up; a lone one at either end is replaced.
+  EXPECT_EQ(utf16ToUtf8(std::u16string{char16_t{0xDBFF}, char16_t{0xDC00}}), "\xF4\x8F\xB0\x80");
+  EXPECT_EQ(utf16ToUtf8(std::u16string{char16_t{0xDBFF}}), "\xEF\xBF\xBD");
+  EXPECT_EQ(utf16ToUtf8(std::u16string{char16_t{0xDFFF}}), "\xEF\xBF\xBD");
+}
+
+TEST(UnfinishedUtf8TailTest, CountsEachLengthsLeadAtItsEnds) {
+  EXPECT_EQ(unfinishedUtf8Tail("\xC2"), 1u);
+  EXPECT_EQ(unfinishedUtf8Tail("\xDF"), 1u);
+  EXPECT_EQ(unfinishedUtf8Tail("\xE0"), 1u);
+  EXPECT_EQ(unfinishedUtf8Tail("\xEF\xBF"), 2u);
+  EXPECT_EQ(unfinishedUtf8Tail("\xF4\x8F\xBF"), 3u);
+  EXPECT_EQ(unfinishedUtf8Tail("a\x80"), 0u);
+}
+
+// What the console gives, read by read, and the typed input the program sees from it.
+struct TypingCase {
+  std::string name;
+  std::vector<std::u16string> reads;
+  std::string typed;  // all the bytes taken, read after read
+  bool ended;
+};
+
+void PrintTo(const TypingCase& c, std::ostream* out) { *out << c.name; }
+
+class ConsoleTypingTest : public testing::TestWithParam<TypingCase> {};
+
+TEST_P(ConsoleTypingTest, GivesTheTypedCharactersAsUtf8Lines) {
+  ConsoleTyping typing;
+  std::string typed;
+  for (const std::u16string& read : GetParam().reads) {
+    if (typing.ended) break;
+    std::string bytes = "left over";
+    takeConsoleUnits(typing, read, bytes);
+    typed += bytes;
+  }
+  EXPECT_EQ(typed, GetParam().typed);
+  EXPECT_EQ(typing.ended, GetParam().ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ConsoleTypingTest,
+    testing::Values(
+        TypingCase{"a_line", {u"caf\u00E9.txt\r\n"}, "caf\xC3\xA9.txt\n", false},
+        TypingCase{"two_lines_in_one_read", {u"a\r\nb\r\n"}, "a\nb\n", false},
+        TypingCase{"a_pair_cut_between_reads",
+                   {u"x" + std::u16string(1, char16_t{0xD83D}),
+                    std::u16string(1, char16_t{0xDCC8}) + u"\r\n"},
+                   "x\xF0\x9F\x93\x88\n",
+                   false},
+        TypingCase{"a_pair_alone_in_its_reads",
+                   {std::u16string(1, char16_t{0xD83D}), std::u16string(1, char16_t{0xDCC8})},
+                   "\xF0\x9F\x93\x88",
+                   false},
+        TypingCase{"a_lone_low_surrogate",
+                   {std::u16string(1, char16_t{0xDC00}) + u"\r\n"},
+                   "\xEF\xBF\xBD\n",
+                   false},
+        TypingCase{"ctrl_z_at_the_start", {u"\u001A\r\n", u"more\r\n"}, "", true},
+        TypingCase{"ctrl_z_at_a_line_start", {u"a.txt\r\n", u"\u001A\r\n"}, "a.txt\n", true},
+        TypingCase{"ctrl_z_inside_a_line",
+                   {u"a\u001Ab\r\n"},
+                   "a\x1A"
+                   "b\n",
+                   false},
+        TypingCase{"ctrl_z_after_a_cut_line", {u"ab", u"\u001A\r\n"}, "ab\x1A\n", false},
+        TypingCase{"a_cr_alone", {u"a\rb\r\n"}, "a\rb\n", false}),
+    [](const testing::TestParamInfo<TypingCase>& c) { return c.param.name; });
 
 }  // namespace
