@@ -4,17 +4,7 @@
 #include <array>
 #include <bit>
 
-#include "holdings/words.h"
-
 namespace {
-
-// Byte i of the result is the number of set bits in byte i of `word`, without relying on an
-// instruction that not every processor has.
-std::uint64_t bitsPerByte(std::uint64_t word) {
-  word -= (word >> 1) & 0x5555555555555555u;
-  word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
-  return (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-}
 
 // For each byte value and rank, the place of the set bit with that many set bits below it.
 struct SelectTable {
@@ -31,22 +21,6 @@ struct SelectTable {
 constexpr SelectTable kSelect;
 
 }  // namespace
-
-void incrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
-  for (; slot < tree.size(); slot += slot & (~slot + 1)) ++tree[slot];
-}
-
-void decrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
-  for (; slot < tree.size(); slot += slot & (~slot + 1)) --tree[slot];
-}
-
-std::uint64_t sumTo(const std::vector<std::uint32_t>& tree, std::size_t slot) {
-  std::uint64_t sum = 0;
-  for (; slot > 0; slot -= slot & (~slot + 1)) sum += tree[slot];
-  return sum;
-}
-
-std::uint64_t bitCount(std::uint64_t word) { return (bitsPerByte(word) * kOnes) >> 56; }
 
 // Without branches, which would go either way unpredictably.
 unsigned selectBit(std::uint64_t word, std::uint64_t rank) {
@@ -105,30 +79,4 @@ std::size_t takeFree(FreeSlots& slots, std::uint64_t rank) {
   slots.words[word] &= ~(std::uint64_t{1} << bit);
   --slots.wordFree[word];
   return word * 64 + bit;
-}
-
-void insertPosition(PositionSet& set, std::size_t position) {
-  set.bits[position / 64] |= std::uint64_t{1} << (position % 64);
-  incrementAt(set.blockTree, position / kBlockBits + 1);
-}
-
-std::uint64_t countBelow(const PositionSet& set, std::size_t position) {
-  const std::size_t word = position / 64;
-  std::uint64_t count = sumTo(set.blockTree, position / kBlockBits);
-  for (std::size_t w = word & ~(kWordsPerBlock - 1); w < word; ++w) {
-    count += bitCount(set.bits[w]);
-  }
-  const std::uint64_t lowBits = (std::uint64_t{1} << (position % 64)) - 1;
-  return count + bitCount(set.bits[word] & lowBits);
-}
-
-std::uint64_t countBetween(const PositionSet& set, std::size_t from, std::size_t to) {
-  const std::size_t first = from / 64;
-  const std::size_t last = to / 64;
-  const std::uint64_t fromBits = ~((std::uint64_t{1} << (from % 64)) - 1);
-  const std::uint64_t toBits = (std::uint64_t{1} << (to % 64)) - 1;
-  if (first == last) return bitCount(set.bits[first] & fromBits & toBits);
-  std::uint64_t count = bitCount(set.bits[first] & fromBits);
-  for (std::size_t w = first + 1; w < last; ++w) count += bitCount(set.bits[w]);
-  return count + bitCount(set.bits[last] & toBits);
 }

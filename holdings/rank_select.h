@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "holdings/words.h"
+
 // Counting and finding set bits, for the ordering of equal symbols: Fenwick trees, the free
 // slots of a circle being filled, and a set of table positions that counts its members below a
 // position.
@@ -15,14 +17,30 @@ inline constexpr std::size_t kWordsPerBlock = kBlockBits / 64;
 
 // Adds one to, or takes one from, slot `slot` (1 to size - 1) of the Fenwick tree `tree`, which
 // keeps a count per slot in tree[1..size - 1].
-void incrementAt(std::vector<std::uint32_t>& tree, std::size_t slot);
-void decrementAt(std::vector<std::uint32_t>& tree, std::size_t slot);
+inline void incrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
+  for (; slot < tree.size(); slot += slot & (~slot + 1)) ++tree[slot];
+}
+inline void decrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
+  for (; slot < tree.size(); slot += slot & (~slot + 1)) --tree[slot];
+}
 
 // The sum of the counts of slots 1 to `slot` of the Fenwick tree `tree`; 0 for slot 0.
-std::uint64_t sumTo(const std::vector<std::uint32_t>& tree, std::size_t slot);
+inline std::uint64_t sumTo(const std::vector<std::uint32_t>& tree, std::size_t slot) {
+  std::uint64_t sum = 0;
+  for (; slot > 0; slot -= slot & (~slot + 1)) sum += tree[slot];
+  return sum;
+}
+
+// Byte i of the result is the number of set bits in byte i of `word`, without relying on an
+// instruction that not every processor has.
+inline std::uint64_t bitsPerByte(std::uint64_t word) {
+  word -= (word >> 1) & 0x5555555555555555u;
+  word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
+  return (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+}
 
 // The number of set bits of `word`.
-std::uint64_t bitCount(std::uint64_t word);
+inline std::uint64_t bitCount(std::uint64_t word) { return (bitsPerByte(word) * kOnes) >> 56; }
 
 // The place (0 to 63) of the set bit of `word` that has `rank` set bits below it; `word` must
 // have more than `rank` set bits.
@@ -54,13 +72,33 @@ struct PositionSet {
 };
 
 // Adds `position`, which must not be a member yet, to `set`.
-void insertPosition(PositionSet& set, std::size_t position);
+inline void insertPosition(PositionSet& set, std::size_t position) {
+  set.bits[position / 64] |= std::uint64_t{1} << (position % 64);
+  incrementAt(set.blockTree, position / kBlockBits + 1);
+}
 
 // The number of members of `set` below `position`, which may be one past the last position.
-std::uint64_t countBelow(const PositionSet& set, std::size_t position);
+inline std::uint64_t countBelow(const PositionSet& set, std::size_t position) {
+  const std::size_t word = position / 64;
+  std::uint64_t count = sumTo(set.blockTree, position / kBlockBits);
+  for (std::size_t w = word & ~(kWordsPerBlock - 1); w < word; ++w) {
+    count += bitCount(set.bits[w]);
+  }
+  const std::uint64_t lowBits = (std::uint64_t{1} << (position % 64)) - 1;
+  return count + bitCount(set.bits[word] & lowBits);
+}
 
 // The number of members of `set` in [from, to), counted straight from the bits: cheap when the
 // two are close.
-std::uint64_t countBetween(const PositionSet& set, std::size_t from, std::size_t to);
+inline std::uint64_t countBetween(const PositionSet& set, std::size_t from, std::size_t to) {
+  const std::size_t first = from / 64;
+  const std::size_t last = to / 64;
+  const std::uint64_t fromBits = ~((std::uint64_t{1} << (from % 64)) - 1);
+  const std::uint64_t toBits = (std::uint64_t{1} << (to % 64)) - 1;
+  if (first == last) return bitCount(set.bits[first] & fromBits & toBits);
+  std::uint64_t count = bitCount(set.bits[first] & fromBits);
+  for (std::size_t w = first + 1; w < last; ++w) count += bitCount(set.bits[w]);
+  return count + bitCount(set.bits[last] & toBits);
+}
 
 #endif  // HOLDINGS_RANK_SELECT_H_
