@@ -54,6 +54,19 @@ INSTANTIATE_TEST_SUITE_P(
                                "Current Price (per share):                      1234.57\n"
                                "Current Value:                         2651214161612.77\n"}));
 
+// A value one byte short of its field, filling it, and one byte over, which pushes it right.
+TEST(HoldingReportTest, PadsAValueToItsFieldAndWritesALongerOneWhole) {
+  for (const std::size_t length : {std::size_t{24}, std::size_t{25}, std::size_t{26}}) {
+    const std::string name(length, 'n');
+    std::ostringstream output;
+    writeHoldingReport(output, name, 1, 1.0);
+    const std::string line = output.str().substr(0, output.str().find('\n'));
+    EXPECT_EQ(line, "Company Name:                 " +
+                        std::string(length < 25 ? 25 - length : 0, ' ') + name)
+        << length;
+  }
+}
+
 TEST(HoldingReportTest, LeavesTheStreamInFixedNotation) {
   std::ostringstream output;
   writeHoldingReport(output, "X", 1, 1.0);
