@@ -108,6 +108,16 @@ bool makeRoom(HoldingsFile& file, std::uint64_t& memoryLeft) {
   return true;
 }
 
+// Reads from `stream` as readDescriptor does; a stream without a descriptor (one in memory) is
+// read with std::fread. Nothing is read through stdio before, so stdio holds nothing to skip.
+StreamRead readAvailable(std::FILE* stream, char* to, std::size_t size, std::size_t& got) {
+  const int fd = descriptorOf(stream);
+  if (fd >= 0) return readDescriptor(fd, to, size, got);
+  got = std::fread(to, 1, size, stream);
+  if (got > 0) return StreamRead::got;
+  return std::ferror(stream) ? StreamRead::failed : StreamRead::ended;
+}
+
 // Reads more of the stream into the buffer: what one read gives, so that a pipe is never waited
 // on for bytes beyond the line that is needed. Returns false when nothing more can be had: at the
 // end of the stream, or when reading fails or memory runs out, marking the file so.

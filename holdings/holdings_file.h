@@ -27,11 +27,12 @@ struct RecordFields {
 RecordFields parseRecordLine(std::string_view line);
 
 // A holdings file open for reading, read in blocks of up to 128 KiB, each what one read of the
-// stream gives; a line longer than a block makes the block grow to hold it. The stream, opened in text mode by the caller, is not owned: the
-// platform's text mode decides where lines end. `buffer[start, end)` holds bytes read and not yet
-// taken, of which `buffer[0, complete)` ends with a line end. `ended` is set once the stream has no
-// more bytes; `readFailed` when reading it failed, and `outOfMemory` when a line would not fit in
-// the memory allowed, after which no more lines are given.
+// stream gives; a line longer than a block makes the block grow to hold it. The stream, opened in
+// text mode by the caller, is not owned: the platform's text mode decides where lines end.
+// `buffer[start, end)` holds bytes read and not yet taken, of which `buffer[0, complete)` ends
+// with a line end. `ended` is set once the stream has no more bytes; `readFailed` when reading it
+// failed, and `outOfMemory` when a line would not fit in the memory allowed, after which no more
+// lines are given.
 struct HoldingsFile {
   std::FILE* stream = nullptr;
   std::vector<char> buffer;
