@@ -39,44 +39,37 @@ bool readLimitFile(const std::filesystem::path& path, std::uint64_t& value) {
   return true;
 }
 
-// The value in kB of the line of `path` that starts with `key`, in bytes.
-bool readKibibyteLine(const std::filesystem::path& path, std::string_view key,
-                      std::uint64_t& bytes) {
-  std::ifstream file(path);
-  std::string line;
-  while (std::getline(file, line)) {
-    if (!line.starts_with(key)) continue;
-    std::uint64_t kibibytes = 0;
-    if (!parseNumber(std::string_view(line).substr(key.size()), kibibytes)) return false;
-    bytes = kibibytes > UINT64_MAX / 1024 ? UINT64_MAX : kibibytes * 1024;
-    return true;
-  }
-  return false;
-}
-
-// The number on the line of the flat-keyed file `path` ("key value" lines) whose key is `key`.
+// The number on the first line of `path` that starts with `key`, after the key and any blanks;
+// false when there is no such line or it holds no number.
 bool readKeyedValue(const std::filesystem::path& path, std::string_view key, std::uint64_t& value) {
   std::ifstream file(path);
   std::string line;
   while (std::getline(file, line)) {
-    if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ' ') {
-      return parseNumber(std::string_view(line).substr(key.size()), value);
-    }
+    if (line.starts_with(key)) return parseNumber(std::string_view(line).substr(key.size()), value);
   }
   return false;
 }
 
-// The names of one hierarchy's files: the limit, the usage, and the key in memory.stat of the
-// file pages that the kernel reclaims first when the group needs room.
+// The value in kB of the line of `path` that starts with `key`, in bytes.
+bool readKibibyteLine(const std::filesystem::path& path, std::string_view key,
+                      std::uint64_t& bytes) {
+  std::uint64_t kibibytes = 0;
+  if (!readKeyedValue(path, key, kibibytes)) return false;
+  bytes = kibibytes > UINT64_MAX / 1024 ? UINT64_MAX : kibibytes * 1024;
+  return true;
+}
+
+// The names of one hierarchy's files: the limit, the usage, and the key in memory.stat, with the
+// blank that ends it, of the file pages that the kernel reclaims first when the group needs room.
 struct GroupFiles {
   const char* limit;
   const char* usage;
   const char* inactiveFile;
 };
 
-constexpr GroupFiles kVersion2Files = {"memory.max", "memory.current", "inactive_file"};
+constexpr GroupFiles kVersion2Files = {"memory.max", "memory.current", "inactive_file "};
 constexpr GroupFiles kVersion1Files = {"memory.limit_in_bytes", "memory.usage_in_bytes",
-                                       "total_inactive_file"};
+                                       "total_inactive_file "};
 
 // The least room over the group folder `group` under `mount` and every folder above it up to
 // `mount` itself. Usage counts the page cache too; what the kernel would reclaim first, the
