@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "console/memory_limits.h"
@@ -45,17 +44,11 @@ bool writeOutput(const char* bytes, std::size_t size) {
   return true;
 }
 
-std::FILE* openForReading(const std::string& name) {
+std::FILE* openNamed(const std::string& name, std::filesystem::path& path) {
   // The system would see only the part of the name before a NUL byte.
   if (name.find('\0') != std::string::npos) return nullptr;
-  std::FILE* file = std::fopen(name.c_str(), "r");
-  if (file == nullptr) return nullptr;
-  std::error_code error;
-  if (std::filesystem::is_directory(std::filesystem::path(name), error)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  return file;
+  path = name;
+  return std::fopen(name.c_str(), "r");
 }
 
 bool prepareStandardStreams() {

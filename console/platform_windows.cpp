@@ -22,7 +22,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "console/memory_limits.h"
@@ -179,19 +178,12 @@ bool writeOutput(const char* bytes, std::size_t size) {
   return true;
 }
 
-std::FILE* openForReading(const std::string& name) {
+std::FILE* openNamed(const std::string& name, std::filesystem::path& path) {
   // Through the wide API, so that every name Windows allows opens, whatever the code pages.
   std::u16string wide;
   if (!fileNameToUtf16(name, decodeAnsi, wide)) return nullptr;
-  const std::wstring path(wide.begin(), wide.end());
-  std::FILE* file = _wfopen(path.c_str(), L"r");
-  if (file == nullptr) return nullptr;
-  std::error_code error;
-  if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  return file;
+  path = std::wstring(wide.begin(), wide.end());
+  return _wfopen(path.c_str(), L"r");
 }
 
 bool prepareStandardStreams() { return true; }
