@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/texts.h"
 #include "tests/program_runner.h"
 
 namespace {
@@ -404,20 +405,6 @@ TEST(LongLineTest, ARecordLineOfTwentyMegabytesIsReportedWhole) {
                      "\nPress any key to continue . . . \n");
 }
 
-// Text lengths on each side of every size the program treats specially: held in a handle (7),
-// copied in fixed moves (32), a one-byte length (255), the first text block (4 KiB), each doubled
-// block up to a block of its own (256 KiB), the last block size (1 MiB), the 128 KiB read block,
-// and a few MiB.
-std::vector<std::size_t> textLengths() {
-  std::vector<std::size_t> lengths;
-  for (const std::size_t size :
-       {7u, 32u, 255u, 4096u, 8192u, 16384u, 32768u, 65536u, 131072u, 262144u, 1048576u}) {
-    for (const std::size_t length : {size - 1, size, size + 1}) lengths.push_back(length);
-  }
-  lengths.push_back(std::size_t{3} << 20);
-  return lengths;
-}
-
 std::string rightJustified(const std::string& text, std::size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
@@ -472,14 +459,15 @@ TEST_P(TextLengthTest, ASymbolAndANameOfThisLengthAreReportedWhole) {
   expectDialogue(result.output, longTextDialogue(records, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(AroundEverySize, TextLengthTest, testing::ValuesIn(textLengths()));
+INSTANTIATE_TEST_SUITE_P(AroundEverySize, TextLengthTest,
+                         testing::ValuesIn(textLengthsAroundSpecialSizes()));
 
 // All the lengths in one file, symbols and names of different lengths side by side, in an
 // order the ordering has to change. The listing shows every symbol whole; each record whose
 // symbol is below 1 MiB is asked for in turn (typed input is read a byte at a time, so typing the
 // longest symbols again would only add time: the test above types each of them).
 TEST(TextLengthTest, MixedLengthsInOneFileAreEachReportedWhole) {
-  const std::vector<std::size_t> lengths = textLengths();
+  const std::vector<std::size_t> lengths = textLengthsAroundSpecialSizes();
   std::vector<LongRecord> records;
   for (std::size_t k = 0; k < lengths.size(); ++k) {
     const auto first = static_cast<char>('a' - k);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/texts.h"
+
 namespace {
 
 TEST(CreateHoldingsTableTest, MakesEmptyEntriesWithinTheBudget) {
@@ -135,21 +137,6 @@ TEST(KeepTextTest, APoolMovedFromStartsAfresh) {
   EXPECT_EQ(viewOf(c), "third text");
 }
 
-// Text lengths on each side of every size the pool treats specially: held in place, copied in
-// fixed-size moves, a one-byte length, the first block, each doubled block, a block of its own.
-std::vector<std::size_t> lengthsAtPoolSizes() {
-  std::vector<std::size_t> lengths;
-  for (const std::size_t size :
-       {kInlineTextLength, kPaddedTextReach, std::size_t{kLongTextLength}, kFirstTextBlockBytes,
-        2 * kFirstTextBlockBytes, 4 * kFirstTextBlockBytes, 8 * kFirstTextBlockBytes,
-        16 * kFirstTextBlockBytes, 32 * kFirstTextBlockBytes, kOwnBlockTextLength,
-        kLastTextBlockBytes}) {
-    for (const std::size_t length : {size - 1, size, size + 1}) lengths.push_back(length);
-  }
-  lengths.push_back(std::size_t{3} << 20);
-  return lengths;
-}
-
 // The lengths in a given order, each a distinct text; two of a length make the same block size
 // meet a nearly full block too.
 struct PoolOrderCase {
@@ -192,7 +179,7 @@ TEST_P(PoolSizesTest, EveryTextIsKeptWholeAndCharged) {
 }
 
 std::vector<std::size_t> twiceDescending() {
-  std::vector<std::size_t> lengths = lengthsAtPoolSizes();
+  std::vector<std::size_t> lengths = textLengthsAroundSpecialSizes();
   std::reverse(lengths.begin(), lengths.end());
   std::vector<std::size_t> twice;
   for (const std::size_t length : lengths) twice.insert(twice.end(), {length, length});
@@ -201,13 +188,14 @@ std::vector<std::size_t> twiceDescending() {
 
 std::vector<std::size_t> alternating() {
   std::vector<std::size_t> lengths;
-  for (const std::size_t length : lengthsAtPoolSizes()) lengths.insert(lengths.end(), {length, 9});
+  for (const std::size_t length : textLengthsAroundSpecialSizes())
+    lengths.insert(lengths.end(), {length, 9});
   return lengths;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, PoolSizesTest,
-    testing::Values(PoolOrderCase{"ascending", lengthsAtPoolSizes()},
+    testing::Values(PoolOrderCase{"ascending", textLengthsAroundSpecialSizes()},
                     PoolOrderCase{"each_twice_descending", twiceDescending()},
                     PoolOrderCase{"alternating_with_short", alternating()},
                     PoolOrderCase{"two_below_the_first_block",
