@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   HoldingsTable table;
-  if (!loadAndClose(std::fopen(argv[1], "r"), UINT64_MAX, table)) return 1;
+  if (!loadAndClose(std::fopen(argv[1], "r"), table)) return 1;
   exchangeSortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
                        table.shareCounts.data(), table.sharePrices.data());
   std::ios::sync_with_stdio(false);

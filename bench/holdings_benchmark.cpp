@@ -55,11 +55,10 @@ void readHoldingsFile(benchmark::State& state, const std::string& text) {
   }
   for (auto _ : state) {
     std::rewind(stream);
-    HoldingsFile file;
-    file.stream = stream;
+    HoldingsFile file = holdingsFileOn(stream);
     HoldingsTable table;
     std::int32_t holdingCount = 0;
-    loadHoldings(file, UINT64_MAX, table, holdingCount);
+    loadHoldings(file, table, holdingCount);
     benchmark::DoNotOptimize(table.symbols.data());
   }
   std::fclose(stream);
@@ -80,8 +79,7 @@ void BM_ReadHoldingsCrlf(benchmark::State& state) {
 void BM_CreateTable(benchmark::State& state) {
   for (auto _ : state) {
     HoldingsTable table;
-    std::uint64_t memoryLeft = UINT64_MAX;
-    createHoldingsTable(static_cast<std::int32_t>(state.range(0)), memoryLeft, table);
+    createHoldingsTable(static_cast<std::int32_t>(state.range(0)), table);
     benchmark::DoNotOptimize(table.symbols.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -154,11 +152,8 @@ void BM_SortBySymbolAdversarial(benchmark::State& state) {
     }
   }
   HoldingsTable table;
-  std::uint64_t memoryLeft = UINT64_MAX;
-  createHoldingsTable(static_cast<std::int32_t>(n), memoryLeft, table);
-  for (std::size_t i = 0; i < n; ++i) {
-    keepText(table.symbolText, memoryLeft, symbols[i], table.symbols[i]);
-  }
+  createHoldingsTable(static_cast<std::int32_t>(n), table);
+  for (std::size_t i = 0; i < n; ++i) table.symbols[i] = keepText(table.symbolText, symbols[i]);
   timeOrdering(state, table, sortBySymbol);
 }
 

@@ -1,5 +1,6 @@
 #include "console/dialogue.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <locale>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "holdings/console_line.h"
 #include "holdings/holdings_file.h"
 #include "holdings/holdings_table.h"
+#include "holdings/memory_budget.h"
 #include "holdings/symbols.h"
 
 namespace {
@@ -20,77 +22,81 @@ struct CloseFile {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Writes `message` as one console line and returns `status`.
-int fail(std::ostream& output, std::string_view message, std::string_view detail, int status) {
-  output << message << detail;
+// Writes `message` and `detail` as one console line and returns `status`. Writes numbers as the
+// stream does, so that an error line never needs memory of its own.
+template <typename Detail>
+ExitStatus fail(std::ostream& output, std::string_view message, const Detail& detail,
+                std::string_view after, ExitStatus status) {
+  output << message << detail << after;
   endConsoleLine(output);
   return status;
 }
 
-// fail, for a message with a count in it, written as the stream writes numbers so that an error
-// line never needs memory of its own.
-int failWithCount(std::ostream& output, std::string_view message, std::int32_t count,
-                  std::string_view after, int status) {
-  output << message << count << after;
-  endConsoleLine(output);
-  return status;
+ExitStatus failForMemory(std::ostream& output, std::string_view what) {
+  return fail(output, "Error: not enough memory to ", what, "", ExitStatus::countOrMemoryRefused);
 }
 
-// Opens, reads and orders the named holdings file into `table`. Returns 0 when that worked, and
-// otherwise the exit status after writing the error line.
-int loadAndOrder(std::ostream& output, const std::string& fileName, std::uint64_t memoryBudget,
-                 HoldingsTable& table) {
+// Opens, reads and orders the named holdings file into `table`. Returns reported when that
+// worked, and otherwise how the run ends, after writing the error line.
+ExitStatus loadAndOrder(std::ostream& output, const std::string& fileName, HoldingsTable& table) {
+  const auto noMemory = [&] {
+    table = HoldingsTable{};
+    return fail(output, "Error: not enough memory to read ", fileName, "",
+                ExitStatus::countOrMemoryRefused);
+  };
   std::int32_t holdingCount = 0;
   LoadResult result = LoadResult::loaded;
-  {
+  try {
     // Opening may need memory of its own: for a name in the form the system takes, say.
-    std::unique_ptr<std::FILE, CloseFile> stream;
-    try {
-      stream.reset(openForReading(fileName));
-    } catch (const std::bad_alloc&) {
-      return fail(output, "Error: not enough memory to read ", fileName, -3);
+    const std::unique_ptr<std::FILE, CloseFile> stream(openForReading(fileName));
+    if (stream == nullptr) {
+      return fail(output, "Error: failed to open ", fileName, "", ExitStatus::fileNotRead);
     }
-    if (stream == nullptr) return fail(output, "Error: failed to open ", fileName, -1);
-    HoldingsFile file;
-    file.stream = stream.get();
-    result = loadHoldings(file, memoryBudget, table, holdingCount);
+    HoldingsFile file = holdingsFileOn(stream.get());
+    result = loadHoldings(file, table, holdingCount);
+  } catch (const std::bad_alloc&) {
+    return noMemory();
   }
   switch (result) {
     case LoadResult::loaded:
       break;
     case LoadResult::negativeCount:
-      return failWithCount(output, "Error: invalid holdings count ", holdingCount, "", -3);
+      return fail(output, "Error: invalid holdings count ", holdingCount, "",
+                  ExitStatus::countOrMemoryRefused);
     case LoadResult::countBeyondMemory:
-      return failWithCount(output, "Error: not enough memory for ", holdingCount, " holdings", -3);
-    case LoadResult::outOfMemory:
-      return fail(output, "Error: not enough memory to read ", fileName, -3);
+      return fail(output, "Error: not enough memory for ", holdingCount, " holdings",
+                  ExitStatus::countOrMemoryRefused);
     case LoadResult::readFailed:
-      return fail(output, "Error: failed to read ", fileName, -1);
+      return fail(output, "Error: failed to read ", fileName, "", ExitStatus::fileNotRead);
   }
   try {
     sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
                  table.shareCounts.data(), table.sharePrices.data());
   } catch (const std::bad_alloc&) {
-    table = HoldingsTable{};
-    return fail(output, "Error: not enough memory to read ", fileName, -3);
+    return noMemory();
   }
-  return 0;
+  return ExitStatus::reported;
 }
 
 }  // namespace
 
-int runDialogue(std::istream& input, std::ostream& output, std::uint64_t memoryBudget) {
+ExitStatus runDialogue(std::istream& input, std::ostream& output) {
   output.imbue(std::locale::classic());
 
   output << "Enter the filename: ";
+  // With nothing left, not even the memory to report a refusal by an exception may be there, so
+  // the run keeps nothing of the name and ends with the line that a refusal of it would write.
+  const bool mayAllocate = memoryLeft() > 0;
   std::string fileName;
   try {
-    readConsoleLine(input, output, fileName);
+    readConsoleLine(input, output, fileName, mayAllocate ? std::string::npos : 0);
   } catch (const std::bad_alloc&) {
-    return fail(output, "Error: not enough memory to read the file name", "", -3);
+    return failForMemory(output, "read the file name");
   }
+  if (!mayAllocate) return failForMemory(output, "read the file name");
   HoldingsTable table;
-  if (const int status = loadAndOrder(output, fileName, memoryBudget, table); status != 0) {
+  if (const ExitStatus status = loadAndOrder(output, fileName, table);
+      status != ExitStatus::reported) {
     return status;
   }
 
@@ -99,7 +105,7 @@ int runDialogue(std::istream& input, std::ostream& output, std::uint64_t memoryB
   try {
     listSymbols(output, table.holdingCount, table.symbols.data());
   } catch (const std::bad_alloc&) {
-    return fail(output, "Error: not enough memory to list the symbols", "", -3);
+    return failForMemory(output, "list the symbols");
   }
   endConsoleLine(output);
   endConsoleLine(output);
@@ -108,14 +114,16 @@ int runDialogue(std::istream& input, std::ostream& output, std::uint64_t memoryB
   try {
     found = findSymbol(input, output, table.holdingCount, table.symbols.data());
   } catch (const std::bad_alloc&) {
-    return fail(output, "Error: not enough memory to read the symbol", "", -3);
+    return failForMemory(output, "read the symbol");
   }
   endConsoleLine(output);
   endConsoleLine(output);
-  if (found == -1) return fail(output, "Error: Stock symbol not found", "", -2);
+  if (found == -1) {
+    return fail(output, "Error: Stock symbol not found", "", "", ExitStatus::symbolNotFound);
+  }
   const auto entry = static_cast<std::size_t>(found);
   writeHoldingReport(output, viewOf(table.companyNames[entry]), table.shareCounts[entry],
                      table.sharePrices[entry]);
   endConsoleLine(output);
-  return 0;
+  return ExitStatus::reported;
 }

@@ -4,16 +4,20 @@
 #include <ostream>
 
 #include "console/dialogue.h"
+#include "console/exit_status.h"
 #include "console/platform.h"
+#include "holdings/memory_budget.h"
 
 int main() {
   const bool outputOpen = prepareStandardStreams();
+  // Before anything of the run allocates, so that the budget sees all of it.
+  startMemoryBudget(availableMemoryBytes());
   std::istream input(&consoleInput());
   std::ostream output(&consoleOutput());
-  int status = runDialogue(input, output, availableMemoryBytes());
+  ExitStatus status = runDialogue(input, output);
   waitForKey(input, output);
   // A run whose output was lost is no success, whatever it found.
   output.flush();
-  if (!outputOpen || output.bad()) status = -4;
-  return status;
+  if (!outputOpen || output.bad()) status = ExitStatus::outputLost;
+  return static_cast<int>(status);
 }

@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <limits>
-#include <string>
 #include <string_view>
-#include <system_error>
 
 #include "console/platform_system.h"
 #include "console/unicode.h"
@@ -106,19 +102,6 @@ std::streambuf& consoleInput() {
 std::streambuf& consoleOutput() {
   static HeldOutput output;
   return output;
-}
-
-std::FILE* openForReading(const std::string& name) {
-  std::filesystem::path path;
-  std::FILE* const file = openNamed(name, path);
-  if (file == nullptr) return nullptr;
-  // A folder opens on some systems, but holds no lines.
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  return file;
 }
 
 std::uint64_t availableMemoryBytes() { return addressable(lessReserve(systemMemoryRoom())); }

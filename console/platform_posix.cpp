@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -44,11 +44,18 @@ bool writeOutput(const char* bytes, std::size_t size) {
   return true;
 }
 
-std::FILE* openNamed(const std::string& name, std::filesystem::path& path) {
+std::FILE* openForReading(const std::string& name) {
   // The system would see only the part of the name before a NUL byte.
   if (name.find('\0') != std::string::npos) return nullptr;
-  path = name;
-  return std::fopen(name.c_str(), "r");
+  std::FILE* const file = std::fopen(name.c_str(), "r");
+  if (file == nullptr) return nullptr;
+  // A folder opens here, but holds no lines.
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 bool prepareStandardStreams() {
@@ -164,29 +171,27 @@ void waitForKey(std::istream& input, std::ostream& output) {
 }
 
 std::uint64_t systemMemoryRoom() {
-  std::uint64_t room = availableMachineBytes("/");
-  if (room == kNoLimit) {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0) {
-      room = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-    }
+  std::uint64_t physical = kNoLimit;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) {
+    physical = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
   }
-  const ProcessSizes sizes = processSizes("/");
+  ProcessLimits limits;
   // Not every system has both limits (OpenBSD has no RLIMIT_AS).
-  const std::pair<int, std::uint64_t> limits[] = {
+  const std::pair<int, std::uint64_t*> kinds[] = {
 #ifdef RLIMIT_AS
-      {RLIMIT_AS, sizes.addressSpace},
+      {RLIMIT_AS, &limits.addressSpace},
 #endif
 #ifdef RLIMIT_DATA
-      {RLIMIT_DATA, sizes.data},
+      {RLIMIT_DATA, &limits.data},
 #endif
   };
-  for (const auto& [resource, used] : limits) {
+  for (const auto& [resource, value] : kinds) {
     rlimit limit{};
-    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
-    room = std::min(room, roomUnder(static_cast<std::uint64_t>(limit.rlim_cur), used));
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      *value = static_cast<std::uint64_t>(limit.rlim_cur);
+    }
   }
-  room = std::min(room, controlGroupRoom("/"));
-  return room;
+  return memoryRoom("/", physical, limits);
 }

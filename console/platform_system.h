@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <streambuf>
 #include <string>
 
@@ -26,11 +25,6 @@ bool outputShowsCharacters();
 // Writes all of `bytes` to standard output, trying again when a signal interrupts; false when
 // a write fails.
 bool writeOutput(const char* bytes, std::size_t size);
-
-// Opens the file that the typed `name` names for reading in text mode, as the system reads names,
-// and sets `path` to that name; null when it cannot be opened or the name names no file the
-// system could open (a NUL byte in it, say).
-std::FILE* openNamed(const std::string& name, std::filesystem::path& path);
 
 // The memory the run may take before the reserve for what it does not count: the least of the
 // limits that availableMemoryBytes lists for this system, or UINT64_MAX when it tells none.

@@ -8,6 +8,8 @@
 #endif
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <windows.h>
 
 // After windows.h, which it needs.
@@ -18,11 +20,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/memory_limits.h"
 #include "console/platform_system.h"
@@ -114,9 +114,10 @@ std::uint64_t committedBy(HANDLE process) {
 std::uint64_t jobCommitted(std::uint64_t peak) {
   constexpr std::size_t kMostListed = 1024;
   constexpr std::size_t kIdsAt = offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList);
-  std::vector<ULONG_PTR> buffer(kIdsAt / sizeof(ULONG_PTR) + kMostListed);
-  const auto bytes = static_cast<DWORD>(buffer.size() * sizeof(ULONG_PTR));
-  auto* const list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+  // On the stack, so that the probe of the memory the run may take takes none of it.
+  ULONG_PTR buffer[kIdsAt / sizeof(ULONG_PTR) + kMostListed];
+  const auto bytes = static_cast<DWORD>(sizeof(buffer));
+  auto* const list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer);
   if (!QueryInformationJobObject(nullptr, JobObjectBasicProcessIdList, list, bytes, nullptr) ||
       list->NumberOfProcessIdsInList < list->NumberOfAssignedProcesses) {
     return peak;
@@ -178,12 +179,20 @@ bool writeOutput(const char* bytes, std::size_t size) {
   return true;
 }
 
-std::FILE* openNamed(const std::string& name, std::filesystem::path& path) {
+std::FILE* openForReading(const std::string& name) {
   // Through the wide API, so that every name Windows allows opens, whatever the code pages.
   std::u16string wide;
   if (!fileNameToUtf16(name, decodeAnsi, wide)) return nullptr;
-  path = std::wstring(wide.begin(), wide.end());
-  return _wfopen(path.c_str(), L"r");
+  const std::wstring path(wide.begin(), wide.end());
+  std::FILE* const file = _wfopen(path.c_str(), L"r");
+  if (file == nullptr) return nullptr;
+  // A folder does not open here, but should a system let it, it holds no lines.
+  struct _stat64 status {};
+  if (_fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFDIR) != 0) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
 }
 
 bool prepareStandardStreams() { return true; }

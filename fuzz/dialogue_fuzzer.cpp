@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "console/dialogue.h"
+#include "holdings/memory_budget.h"
 
 namespace {
 
@@ -55,9 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::istringstream input(typed);
   std::ostringstream output;
-  const int status = runDialogue(input, output, kMemoryBudget);
+  startMemoryBudget(kMemoryBudget);
+  const ExitStatus status = runDialogue(input, output);
+  startMemoryBudget(kUnlimitedMemory);
   std::remove(holdingsPath().c_str());
-  if (status != 0 && status != -1 && status != -2 && status != -3) __builtin_trap();
+  if (status == ExitStatus::outputLost) __builtin_trap();
   if (output.str().rfind("Enter the filename: ", 0) != 0) __builtin_trap();
   return 0;
 }

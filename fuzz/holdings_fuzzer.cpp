@@ -13,6 +13,7 @@
 
 #include "console/report.h"
 #include "holdings/holdings_table.h"
+#include "holdings/memory_budget.h"
 #include "holdings/symbols.h"
 #include "testing/exchange_sort.h"
 #include "testing/holdings_generator.h"
@@ -32,10 +33,11 @@ constexpr std::int32_t kLargestCompared = 4096;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   HoldingsTable table;
-  if (!loadAndClose(fmemopen(bytes.data(), bytes.size() + (bytes.empty() ? 1 : 0), "r"),
-                    kMemoryBudget, table)) {
-    return 0;
-  }
+  startMemoryBudget(kMemoryBudget);
+  const bool loaded =
+      loadAndClose(fmemopen(bytes.data(), bytes.size() + (bytes.empty() ? 1 : 0), "r"), table);
+  startMemoryBudget(kUnlimitedMemory);
+  if (!loaded) return 0;
 
   if (table.holdingCount > kLargestCompared) {
     sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),

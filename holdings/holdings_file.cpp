@@ -9,7 +9,6 @@
 
 #include "holdings/numbers.h"
 #include "holdings/stream_read.h"
-#include "holdings/symbols.h"
 #include "holdings/words.h"
 
 namespace {
@@ -80,32 +79,21 @@ std::size_t capacityOf(const HoldingsFile& file) {
 }
 
 // Makes room at the end of the buffer for more bytes: moves the bytes not yet taken to its front,
-// or, when they fill it, doubles it. Returns false, marking the file, when memory runs out.
-bool makeRoom(HoldingsFile& file, std::uint64_t& memoryLeft) {
+// or, when they fill it, doubles it. Throws std::bad_alloc, leaving the buffer as it was, when
+// memory for the larger one cannot be had.
+void makeRoom(HoldingsFile& file) {
   if (file.start > 0) {
     std::memmove(file.buffer.data(), file.buffer.data() + file.start, file.end - file.start);
     file.end -= file.start;
     file.complete = file.complete > file.start ? file.complete - file.start : 0;
     file.start = 0;
   }
-  if (file.end < capacityOf(file)) return true;
+  if (file.end < capacityOf(file)) return;
   const std::size_t capacity = file.buffer.empty() ? kHoldingsBlockBytes : capacityOf(file) * 2;
-  const std::size_t size = capacity + kPadding;
-  // While the buffer grows, the old one and the new one are both held.
-  if (size > memoryLeft || capacity < capacityOf(file)) {
-    file.outOfMemory = true;
-    return false;
-  }
-  try {
-    std::vector<char> grown(size);
-    if (file.end > 0) std::memcpy(grown.data(), file.buffer.data(), file.end);
-    memoryLeft -= size - file.buffer.size();
-    file.buffer.swap(grown);
-  } catch (const std::bad_alloc&) {
-    file.outOfMemory = true;
-    return false;
-  }
-  return true;
+  if (capacity < capacityOf(file)) throw std::bad_alloc();
+  std::vector<char> grown(capacity + kPadding);
+  if (file.end > 0) std::memcpy(grown.data(), file.buffer.data(), file.end);
+  file.buffer.swap(grown);
 }
 
 // Reads from `stream` as readDescriptor does; a stream without a descriptor (one in memory) is
@@ -120,21 +108,20 @@ StreamRead readAvailable(std::FILE* stream, char* to, std::size_t size, std::siz
 
 // Reads more of the stream into the buffer: what one read gives, so that a pipe is never waited
 // on for bytes beyond the line that is needed. Returns false when nothing more can be had: at the
-// end of the stream, or when reading fails or memory runs out, marking the file so.
-bool fill(HoldingsFile& file, std::uint64_t& memoryLeft) {
-  if (file.ended || file.readFailed || file.outOfMemory || !makeRoom(file, memoryLeft)) {
-    return false;
-  }
+// end of the stream, or when reading fails, marking the file so.
+bool fill(HoldingsFile& file) {
+  if (file.state != FileState::reading) return false;
+  makeRoom(file);
   const std::size_t from = file.end;
   std::size_t got = 0;
   switch (readAvailable(file.stream, file.buffer.data() + from, capacityOf(file) - from, got)) {
     case StreamRead::got:
       break;
     case StreamRead::ended:
-      file.ended = true;
+      file.state = FileState::ended;
       return false;
     case StreamRead::failed:
-      file.readFailed = true;
+      file.state = FileState::failed;
       return false;
   }
   file.end += got;
@@ -149,15 +136,15 @@ bool fill(HoldingsFile& file, std::uint64_t& memoryLeft) {
 
 // Makes sure that a whole line, ended by '\n', starts at file.start: reads more as needed, and
 // ends a last line that has no line end with one. False when no line is left.
-bool lineAhead(HoldingsFile& file, std::uint64_t& memoryLeft) {
+bool lineAhead(HoldingsFile& file) {
   while (file.complete <= file.start) {
-    if (file.ended) {
+    if (file.state == FileState::ended) {
       if (file.start == file.end) return false;
       file.buffer[file.end++] = '\n';
       file.complete = file.end;
       return true;
     }
-    if (!fill(file, memoryLeft) && !file.ended) return false;
+    if (!fill(file) && file.state == FileState::failed) return false;
   }
   return true;
 }
@@ -180,8 +167,14 @@ RecordFields parseRecordLine(std::string_view line) {
   return fields;
 }
 
-bool readLine(HoldingsFile& file, std::uint64_t& memoryLeft, std::string_view& line) {
-  if (!lineAhead(file, memoryLeft)) return false;
+HoldingsFile holdingsFileOn(std::FILE* stream) {
+  HoldingsFile file;
+  file.stream = stream;
+  return file;
+}
+
+bool readLine(HoldingsFile& file, std::string_view& line) {
+  if (!lineAhead(file)) return false;
   const char* const bytes = file.buffer.data();
   const auto* newline =
       static_cast<const char*>(std::memchr(bytes + file.start, '\n', file.complete - file.start));
@@ -190,9 +183,9 @@ bool readLine(HoldingsFile& file, std::uint64_t& memoryLeft, std::string_view& l
   return true;
 }
 
-std::int32_t readCountLine(HoldingsFile& file, std::uint64_t& memoryLeft) {
+std::int32_t readCountLine(HoldingsFile& file) {
   std::string_view line;
-  if (!readLine(file, memoryLeft, line)) return 0;
+  if (!readLine(file, line)) return 0;
   // Editors on Windows often start a UTF-8 file with a byte-order mark.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
@@ -201,21 +194,17 @@ std::int32_t readCountLine(HoldingsFile& file, std::uint64_t& memoryLeft) {
 
 ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
                         Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
-                        TextPool& symbolText, TextPool& nameText, std::uint64_t& memoryLeft) {
+                        TextPool& symbolText, TextPool& nameText) {
   RecordFields fields;
-  for (std::int32_t i = 0; i < holdingCount && lineAhead(file, memoryLeft);) {
+  for (std::int32_t i = 0; i < holdingCount && lineAhead(file);) {
     // Every whole line in the buffer is taken before more is read.
     const char* const bytes = file.buffer.data();
     const char* const complete = bytes + file.complete;
     const char* line = bytes + file.start;
     for (; i < holdingCount && line != complete; ++i) {
       line = scanRecord(line, complete, fields) + 1;
-      Text symbol;
-      Text companyName;
-      if (!keepPaddedText(symbolText, memoryLeft, fields.symbol, symbol) ||
-          !keepPaddedText(nameText, memoryLeft, fields.companyName, companyName)) {
-        return ReadResult::outOfMemory;
-      }
+      const Text symbol = keepPaddedText(symbolText, fields.symbol);
+      const Text companyName = keepPaddedText(nameText, fields.companyName);
       symbols[i] = symbol;
       companyNames[i] = companyName;
       shareCounts[i] = fields.shareCount;
@@ -223,19 +212,14 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
     }
     file.start = static_cast<std::size_t>(line - bytes);
   }
-  if (file.readFailed) return ReadResult::readFailed;
-  if (file.outOfMemory) return ReadResult::outOfMemory;
-  return ReadResult::read;
+  return file.state == FileState::failed ? ReadResult::readFailed : ReadResult::read;
 }
 
-LoadResult loadHoldings(HoldingsFile& file, std::uint64_t memoryBudget, HoldingsTable& table,
-                        std::int32_t& holdingCount) {
+LoadResult loadHoldings(HoldingsFile& file, HoldingsTable& table, std::int32_t& holdingCount) {
   table = HoldingsTable{};
-  std::uint64_t memoryLeft = memoryBudget;
-  holdingCount = readCountLine(file, memoryLeft);
-  if (file.readFailed) return LoadResult::readFailed;
-  if (file.outOfMemory) return LoadResult::outOfMemory;
-  switch (createHoldingsTable(holdingCount, memoryLeft, table)) {
+  holdingCount = readCountLine(file);
+  if (file.state == FileState::failed) return LoadResult::readFailed;
+  switch (createHoldingsTable(holdingCount, table)) {
     case TableResult::negativeCount:
       return LoadResult::negativeCount;
     case TableResult::beyondMemory:
@@ -243,15 +227,11 @@ LoadResult loadHoldings(HoldingsFile& file, std::uint64_t memoryBudget, Holdings
     case TableResult::created:
       break;
   }
-  const ReadResult read =
-      readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
+  if (readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
                    table.shareCounts.data(), table.sharePrices.data(), table.symbolText,
-                   table.nameText, memoryLeft);
-  // The search keeps as much of the typed line as could equal a symbol.
-  if (read == ReadResult::read &&
-      searchLineBytes(table.holdingCount, table.symbols.data()) <= memoryLeft) {
+                   table.nameText) == ReadResult::read) {
     return LoadResult::loaded;
   }
   table = HoldingsTable{};
-  return read == ReadResult::readFailed ? LoadResult::readFailed : LoadResult::outOfMemory;
+  return LoadResult::readFailed;
 }

@@ -26,65 +26,64 @@ struct RecordFields {
 // empty line gives an empty symbol and name.
 RecordFields parseRecordLine(std::string_view line);
 
+// How far reading a holdings file has gone: lines may still come, the stream has no more bytes,
+// or reading it failed, after which no more lines are given.
+enum class FileState { reading, ended, failed };
+
 // A holdings file open for reading, read in blocks of up to 128 KiB, each what one read of the
 // stream gives; a line longer than a block makes the block grow to hold it. The stream, opened in
 // text mode by the caller, is not owned: the platform's text mode decides where lines end.
 // `buffer[start, end)` holds bytes read and not yet taken, of which `buffer[0, complete)` ends
-// with a line end. `ended` is set once the stream has no more bytes; `readFailed` when reading it
-// failed, and `outOfMemory` when a line would not fit in the memory allowed, after which no more
-// lines are given.
+// with a line end. Made by holdingsFileOn; only the functions below change it.
 struct HoldingsFile {
   std::FILE* stream = nullptr;
   std::vector<char> buffer;
   std::size_t start = 0;
   std::size_t complete = 0;
   std::size_t end = 0;
-  bool ended = false;
-  bool readFailed = false;
-  bool outOfMemory = false;
+  FileState state = FileState::reading;
 };
+
+// The holdings file read from `stream`, from where the stream stands; nothing is read yet.
+HoldingsFile holdingsFileOn(std::FILE* stream);
 
 // The size of the blocks that a holdings file is read in. Lines cross blocks and grow them as
 // they need, so the size changes only how many reads there are.
 inline constexpr std::size_t kHoldingsBlockBytes = std::size_t{128} << 10;
 
 // Sets `line` to the next line of `file`, without its line end, and returns true; returns false
-// at the end of the file, and when reading fails or the line (with the buffer it is read into)
-// would need more than `memoryLeft`, marking the file so. A last line without a line end is a
-// line. The memory the buffer takes, or grows by, is taken from `memoryLeft`. `line` is valid
-// until the next call.
-bool readLine(HoldingsFile& file, std::uint64_t& memoryLeft, std::string_view& line);
+// when no line is left, at the end of the file or once reading it has failed (its state then says
+// which). A last line without a line end is a line. `line` is valid until the next call. Throws
+// std::bad_alloc when the buffer cannot grow to hold the line; the file is then as it was.
+bool readLine(HoldingsFile& file, std::string_view& line);
 
 // Reads the first line of `file` and returns the holding count it starts with, read as
 // parseInteger reads it: 0 when the line holds no number or the file has no line at all. A UTF-8
-// byte-order mark (EF BB BF) at the start of the line, and so of the file, is skipped. Memory
-// for reading the line is taken from `memoryLeft`; when reading fails or runs out of it, the file
-// is marked so and 0 is returned.
-std::int32_t readCountLine(HoldingsFile& file, std::uint64_t& memoryLeft);
+// byte-order mark (EF BB BF) at the start of the line, and so of the file, is skipped. When
+// reading fails, 0 is returned and the file's state says so. Throws std::bad_alloc as readLine.
+std::int32_t readCountLine(HoldingsFile& file);
 
 // How reading the record lines ended.
-enum class ReadResult { read, readFailed, outOfMemory };
+enum class ReadResult { read, readFailed };
 
 // Reads the next `holdingCount` lines of `file` as record lines and stores record i at entry i of
 // the four arrays, which must each hold `holdingCount` entries; symbols are kept in `symbolText`
-// and company names in `nameText`, with the memory they and the lines take from `memoryLeft`.
-// Lines after them are left unread, but for what the last block read holds. When the file ends
-// early, the entries without a record are left as they are (empty in a new table). Stops at
-// once, with the entries from there on left as they are, when reading fails or memory runs out.
+// and company names in `nameText`. Lines after them are left unread, but for what the last block
+// read holds. When the file ends early, the entries without a record are left as they are (empty
+// in a new table). Stops at once, with the entries from there on left as they are, when reading
+// fails, and throws std::bad_alloc when memory for a line or a text cannot be had.
 ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
                         Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
-                        TextPool& symbolText, TextPool& nameText, std::uint64_t& memoryLeft);
+                        TextPool& symbolText, TextPool& nameText);
 
 // How loading a holdings file ended.
-enum class LoadResult { loaded, negativeCount, countBeyondMemory, outOfMemory, readFailed };
+enum class LoadResult { loaded, negativeCount, countBeyondMemory, readFailed };
 
 // Reads a whole holdings file into `table`: the count line, then as many record lines, as
-// readCountLine and readHoldings do, within `memoryBudget` bytes for the table, its ordering, its
-// texts, the lines read and the part of the typed symbol that the search keeps (searchLineBytes).
-// `holdingCount` is set to the count as read. Anything but `loaded` leaves `table` empty: a
-// negative count, a count whose table does not fit the budget, a line or texts that do not fit it,
-// or a failed read.
-LoadResult loadHoldings(HoldingsFile& file, std::uint64_t memoryBudget, HoldingsTable& table,
-                        std::int32_t& holdingCount);
+// readCountLine, createHoldingsTable and readHoldings do. `holdingCount` is set to the count as
+// read. Anything but `loaded` leaves `table` empty: a negative count, a count whose table the
+// budget has no room for, or a failed read. Throws std::bad_alloc when memory for a line or a
+// text cannot be had.
+LoadResult loadHoldings(HoldingsFile& file, HoldingsTable& table, std::int32_t& holdingCount);
 
 #endif  // HOLDINGS_HOLDINGS_FILE_H_

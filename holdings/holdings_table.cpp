@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "holdings/symbol_order.h"
+#include "holdings/memory_budget.h"
 
 namespace {
 
@@ -39,37 +39,28 @@ Text store(char* to, std::string_view text) {
 
 }  // namespace
 
-bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text,
-                       Text& kept) {
+Text keepTextElsewhere(TextPool& pool, std::string_view text) {
   // An even number of bytes, so that every pooled text starts at an even address.
   const std::size_t bytes = (headerBytes(text.size()) + text.size() + 1) & ~std::size_t{1};
-  try {
-    if (text.size() >= kOwnBlockTextLength) {
-      if (bytes + kTextReadAhead > memoryLeft) return false;
-      auto block = std::unique_ptr<char[]>(new char[bytes + kTextReadAhead]);
-      const Text stored = store(block.get(), text);
-      pool.longTexts.push_back(std::move(block));
-      memoryLeft -= bytes + kTextReadAhead;
-      kept = stored;
-      return true;
-    }
-    if (pool.blocks.empty() || pool.blockSize - pool.used < bytes) {
-      std::size_t size = pool.blocks.empty() ? kFirstTextBlockBytes : pool.blockSize;
-      if (!pool.blocks.empty() && size < kLastTextBlockBytes) size *= 2;
-      // Doubling alone can fall short of a text just below kOwnBlockTextLength.
-      size = std::max(size, bytes);
-      if (size + kTextReadAhead > memoryLeft) return false;
-      pool.blocks.push_back(std::unique_ptr<char[]>(new char[size + kTextReadAhead]));
-      memoryLeft -= size + kTextReadAhead;
-      pool.blockSize = size;
-      pool.used = 0;
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
+  if (text.size() >= kOwnBlockTextLength) {
+    // Room in the list first, so that a refusal cannot lose a block that was made.
+    pool.longTexts.reserve(pool.longTexts.size() + 1);
+    pool.longTexts.push_back(std::unique_ptr<char[]>(new char[bytes + kTextReadAhead]));
+    return store(pool.longTexts.back().get(), text);
   }
-  kept = store(pool.blocks.back().get() + pool.used, text);
+  if (pool.blocks.empty() || pool.blockSize - pool.used < bytes) {
+    std::size_t size = pool.blocks.empty() ? kFirstTextBlockBytes : pool.blockSize;
+    if (!pool.blocks.empty() && size < kLastTextBlockBytes) size *= 2;
+    // Doubling alone can fall short of a text just below kOwnBlockTextLength.
+    size = std::max(size, bytes);
+    pool.blocks.reserve(pool.blocks.size() + 1);
+    pool.blocks.push_back(std::unique_ptr<char[]>(new char[size + kTextReadAhead]));
+    pool.blockSize = size;
+    pool.used = 0;
+  }
+  const Text kept = store(pool.blocks.back().get() + pool.used, text);
   pool.used += bytes;
-  return true;
+  return kept;
 }
 
 std::uint64_t pooledHeadOf(std::string_view bytes) {
@@ -81,19 +72,13 @@ std::uint64_t pooledHeadOf(std::string_view bytes) {
   return head;
 }
 
-std::uint64_t holdingsTableBytes(std::int32_t holdingCount) {
-  if (holdingCount <= 0) return 0;
-  const auto entries = static_cast<std::uint64_t>(holdingCount);
-  return entries * kColumnBytesPerEntry + symbolOrderScratchBytes(entries);
-}
-
-TableResult createHoldingsTable(std::int32_t holdingCount, std::uint64_t& memoryLeft,
-                                HoldingsTable& table) {
+TableResult createHoldingsTable(std::int32_t holdingCount, HoldingsTable& table) {
   table = HoldingsTable{};
   if (holdingCount < 0) return TableResult::negativeCount;
-  const std::uint64_t needed = holdingsTableBytes(holdingCount);
-  if (needed > memoryLeft) return TableResult::beyondMemory;
   const auto entries = static_cast<std::size_t>(holdingCount);
+  if (static_cast<std::uint64_t>(holdingCount) * kColumnBytesPerEntry > memoryLeft()) {
+    return TableResult::beyondMemory;
+  }
   try {
     table.symbols.resize(entries);
     table.companyNames.resize(entries);
@@ -104,6 +89,5 @@ TableResult createHoldingsTable(std::int32_t holdingCount, std::uint64_t& memory
     return TableResult::beyondMemory;
   }
   table.holdingCount = holdingCount;
-  memoryLeft -= needed;
   return TableResult::created;
 }

@@ -101,8 +101,7 @@ struct TextPool {
 // keepTextElsewhere (everything else: long texts, and texts for which the pool needs a block).
 
 // keepText for a text of more than kInlineTextLength bytes that the quick cases do not take.
-bool keepTextElsewhere(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text,
-                       Text& kept);
+Text keepTextElsewhere(TextPool& pool, std::string_view text);
 
 // Keeps `text`, of 8 to 254 bytes, at the end of the pool's last block and returns it: its length
 // in one byte, then its bytes, then a byte of padding when that keeps the next text at an even
@@ -120,22 +119,16 @@ inline Text putShortText(TextPool& pool, std::string_view text, std::size_t copi
 // stored with: its length, then its first bytes, as a pooled Text's bytes read from storedOf.
 std::uint64_t pooledHeadOf(std::string_view bytes);
 
-// Copies `text` into `pool` and sets `kept` to the copy. The memory this takes, when a block has
-// to be added, is taken from `memoryLeft`. Returns false, leaving `pool`, `kept` and `memoryLeft`
-// as they were, when that is more than `memoryLeft` or the memory cannot be had. A text of up to
-// seven bytes is held in `kept` itself and takes no space in the pool; empty text is the empty
-// Text.
-inline bool keepText(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text, Text& kept) {
-  if (text.size() <= kInlineTextLength) {
-    kept = inlineText(text);
-    return true;
-  }
+// Copies `text` into `pool` and returns the copy. A text of up to seven bytes is held in the Text
+// itself and takes no space in the pool; empty text is the empty Text. Throws std::bad_alloc,
+// leaving `pool` as it was, when a block the text needs cannot be had.
+inline Text keepText(TextPool& pool, std::string_view text) {
+  if (text.size() <= kInlineTextLength) return inlineText(text);
   if (text.size() < kLongTextLength && !pool.blocks.empty() &&
       pool.blockSize - pool.used > text.size()) {
-    kept = putShortText(pool, text, text.size());
-    return true;
+    return putShortText(pool, text, text.size());
   }
-  return keepTextElsewhere(pool, memoryLeft, text, kept);
+  return keepTextElsewhere(pool, text);
 }
 
 // How many bytes past the end of its text keepPaddedText may read.
@@ -143,24 +136,21 @@ inline constexpr std::size_t kPaddedTextReach = 32;
 
 // keepText, for a text followed by at least kPaddedTextReach more readable bytes, whatever they
 // are: a short text is then copied in moves of a fixed size.
-inline bool keepPaddedText(TextPool& pool, std::uint64_t& memoryLeft, std::string_view text,
-                           Text& kept) {
+inline Text keepPaddedText(TextPool& pool, std::string_view text) {
   if constexpr (std::endian::native == std::endian::little) {
     if (text.size() - 1 < kInlineTextLength) {
       // The bytes, their length and the mark of a text held in place, in one word.
       std::uint64_t word = 0;
       std::memcpy(&word, text.data(), sizeof(word));
       const std::uint64_t mask = ~std::uint64_t{0} >> (8 * (8 - text.size()));
-      kept = Text{(word & mask) << 8 | text.size() << 1 | 1};
-      return true;
+      return Text{(word & mask) << 8 | text.size() << 1 | 1};
     }
   }
   if (text.size() - 1 - kInlineTextLength < kPaddedTextReach - kInlineTextLength &&
       !pool.blocks.empty() && pool.blockSize - pool.used > kPaddedTextReach) {
-    kept = putShortText(pool, text, kPaddedTextReach);
-    return true;
+    return putShortText(pool, text, kPaddedTextReach);
   }
-  return keepText(pool, memoryLeft, text, kept);
+  return keepText(pool, text);
 }
 
 // One holding per entry index, in four parallel arrays of `holdingCount` entries each. Entry i of
@@ -177,18 +167,13 @@ struct HoldingsTable {
   TextPool nameText;
 };
 
-// The memory a table of `holdingCount` entries needs at its peak: its four arrays and the scratch
-// space that ordering it takes, but not the bytes of its texts. Negative counts need nothing.
-std::uint64_t holdingsTableBytes(std::int32_t holdingCount);
-
 // What createHoldingsTable made of a count.
 enum class TableResult { created, negativeCount, beyondMemory };
 
 // Makes `table` a table of `holdingCount` empty entries: empty symbols and company names, 0 shares
-// and a price of 0.0, and takes what it needs (holdingsTableBytes) from `memoryLeft`. Refuses,
-// leaving `table` empty and `memoryLeft` as it was, a negative count, and a count whose table
-// needs more than `memoryLeft` bytes or whose memory cannot be had.
-TableResult createHoldingsTable(std::int32_t holdingCount, std::uint64_t& memoryLeft,
-                                HoldingsTable& table);
+// and a price of 0.0. Refuses, leaving `table` empty, a negative count, and a count whose four
+// arrays (24 bytes an entry) need more than the run's budget has left or cannot be had. That is
+// checked before any of them is made, so that a count far beyond the budget is refused at once.
+TableResult createHoldingsTable(std::int32_t holdingCount, HoldingsTable& table);
 
 #endif  // HOLDINGS_HOLDINGS_TABLE_H_

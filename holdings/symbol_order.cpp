@@ -397,12 +397,3 @@ std::vector<std::uint64_t> exchangeSortOrder(std::size_t n, const Text symbols[]
   arrangeGroupsByPosition(order, startsGroup, spare);
   return order;
 }
-
-std::uint64_t symbolOrderScratchBytes(std::uint64_t entryCount) {
-  // At most, while keys that do not pack are sorted: a key and an index for each entry and a
-  // second copy of both. Every other step takes less: two numbers for each entry (the packed
-  // numbers or the order, and the spare words), the marks of groups, the counter over positions
-  // and the free slots of the largest group, a few bits an entry. Then a little for counters.
-  constexpr std::uint64_t kPerEntry = 2 * (sizeof(std::uint64_t) + sizeof(std::uint32_t));
-  return entryCount * kPerEntry + entryCount / 4 + (std::uint64_t{64} << 10);
-}

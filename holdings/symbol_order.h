@@ -18,8 +18,4 @@
 std::vector<std::uint64_t> exchangeSortOrder(std::size_t entryCount, const Text symbols[],
                                              std::vector<std::uint64_t>& spare);
 
-// The most scratch memory, in bytes, that exchangeSortOrder and applying its result to a table's
-// four arrays take at once for `entryCount` entries, besides the table itself.
-std::uint64_t symbolOrderScratchBytes(std::uint64_t entryCount);
-
 #endif  // HOLDINGS_SYMBOL_ORDER_H_

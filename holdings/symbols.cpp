@@ -37,6 +37,15 @@ void gather(const std::vector<std::uint64_t>& order, Value column[],
   for (std::size_t i = 0; i < order.size(); ++i) setBits(column[i], scratch[i]);
 }
 
+// One byte more than the longest symbol: a line that long equals none of them.
+std::size_t searchLineBytes(std::int32_t holdingCount, const Text symbols[]) {
+  std::size_t longest = 0;
+  for (std::int32_t i = 0; i < holdingCount; ++i) {
+    longest = std::max(longest, viewOf(symbols[i]).size());
+  }
+  return longest + 1;
+}
+
 }  // namespace
 
 void sortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[],
@@ -156,12 +165,4 @@ std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t 
     if (first == head && viewOf(symbols[i]) == wanted) return i;
   }
   return -1;
-}
-
-std::size_t searchLineBytes(std::int32_t holdingCount, const Text symbols[]) {
-  std::size_t longest = 0;
-  for (std::int32_t i = 0; i < holdingCount; ++i) {
-    longest = std::max(longest, viewOf(symbols[i]).size());
-  }
-  return longest + 1;
 }

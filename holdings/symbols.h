@@ -13,9 +13,9 @@
 // symbols end up in exactly the order that an exchange sort leaves them in, the sort that for
 // each i compares entry i with every later entry j and swaps the two whenever entry i's symbol
 // is greater: for the symbols B, B, A in that order, the result is A, the second B, the first B.
-// Takes O(n log n) time and O(n) extra memory (symbolOrderScratchBytes) for n = `holdingCount`;
-// counts below 2 move nothing. Throws std::bad_alloc when that memory cannot be had; the table
-// may then be left part way ordered.
+// Takes O(n log n) time and O(n) extra memory for n = `holdingCount`; counts below 2 move
+// nothing. Throws std::bad_alloc when that memory cannot be had; the table may then be left part
+// way ordered.
 void sortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[],
                   std::int32_t shareCounts[], double sharePrices[]);
 
@@ -29,12 +29,10 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
 // Prompts with "Enter the symbol: " on `output`, reads one line from `input` and returns the index
 // of the first entry whose symbol equals that line byte for byte (letter case and blanks count),
 // or -1 when there is none. The line is read to its end, but only as much of it is kept as could
-// still equal a symbol: searchLineBytes, taken before the prompt is written. Throws
-// std::bad_alloc, having written nothing, when that cannot be had.
+// still equal a symbol (one byte more than the longest symbol), and the room for that is taken
+// before the prompt is written. Throws std::bad_alloc, having written nothing, when that cannot be
+// had.
 std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t holdingCount,
                         const Text symbols[]);
-
-// The memory findSymbol takes for the typed line: one byte more than the longest symbol.
-std::size_t searchLineBytes(std::int32_t holdingCount, const Text symbols[]);
 
 #endif  // HOLDINGS_SYMBOLS_H_

@@ -55,16 +55,20 @@ std::FILE* temporaryFileOf(const std::string& text) {
   return file;
 }
 
-bool loadAndClose(std::FILE* stream, std::uint64_t memoryBudget, HoldingsTable& table) {
+bool loadAndClose(std::FILE* stream, HoldingsTable& table) {
   if (stream == nullptr) return false;
-  HoldingsFile file;
-  file.stream = stream;
+  HoldingsFile file = holdingsFileOn(stream);
   std::int32_t holdingCount = 0;
-  const LoadResult result = loadHoldings(file, memoryBudget, table, holdingCount);
+  LoadResult result = LoadResult::readFailed;
+  try {
+    result = loadHoldings(file, table, holdingCount);
+  } catch (const std::bad_alloc&) {
+    table = HoldingsTable{};
+  }
   std::fclose(stream);
   return result == LoadResult::loaded;
 }
 
 bool loadGeneratedHoldings(const std::string& text, HoldingsTable& table) {
-  return loadAndClose(temporaryFileOf(text), UINT64_MAX, table);
+  return loadAndClose(temporaryFileOf(text), table);
 }

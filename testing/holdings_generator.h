@@ -16,12 +16,13 @@ std::string generateHoldings(std::int64_t count, std::uint64_t seed);
 // start; null when no temporary file can be made.
 std::FILE* temporaryFileOf(const std::string& text);
 
-// Reads the holdings file open on `stream` into `table` as the program does, within
-// `memoryBudget` bytes, then closes the stream. Null reads as a file that cannot be had.
-bool loadAndClose(std::FILE* stream, std::uint64_t memoryBudget, HoldingsTable& table);
+// Reads the holdings file open on `stream` into `table` as the program does, within the run's
+// memory budget, then closes the stream. False, with `table` empty, when it cannot be read or the
+// budget refuses what it needs. Null reads as a file that cannot be had.
+bool loadAndClose(std::FILE* stream, HoldingsTable& table);
 
-// Reads the holdings file `text` into `table` as the program does, without a memory limit.
-// Returns false when it cannot be read.
+// Reads the holdings file `text` into `table` as the program does. Returns false when it cannot
+// be read.
 bool loadGeneratedHoldings(const std::string& text, HoldingsTable& table);
 
 #endif  // TESTING_HOLDINGS_GENERATOR_H_

@@ -10,15 +10,10 @@
 #include "holdings/holdings_file.h"
 #include "holdings/holdings_table.h"
 
-// Keeps each of `values` in `pool`, without a memory limit, and returns them in order.
+// Keeps each of `values` in `pool` and returns them in order.
 inline std::vector<Text> keepTexts(TextPool& pool, const std::vector<std::string_view>& values) {
   std::vector<Text> texts;
-  std::uint64_t unlimited = UINT64_MAX;
-  for (const std::string_view value : values) {
-    Text text;
-    keepText(pool, unlimited, value, text);
-    texts.push_back(text);
-  }
+  for (const std::string_view value : values) texts.push_back(keepText(pool, value));
   return texts;
 }
 

@@ -1,161 +1,178 @@
-// Refuses allocations of a whole dialogue one at a time: every allocation the run makes is made
-// to fail in turn, once on its own and once with every later one too, as when memory runs out.
-// Each run must still end as the program promises: the full dialogue, or the same dialogue up
-// to one error line about memory and status -3. No refusal may escape as an exception.
+// Refuses the allocations of whole runs of the built program one at a time: through a preloaded
+// allocator, every allocation from main's first line is made to fail in turn, once on its own and
+// once with every later one too, as when memory runs out; and the run is started under data and
+// address-space limits stepped through the size at which it starts. Each run must still end as
+// the program promises: the whole dialogue; or the same dialogue up to one error line about
+// memory, the wait and status -3; or, where the C library could not open the file,
+// "Error: failed to open NAME", the wait and status -1. Never a signal, never a byte on standard
+// error.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <istream>
-#include <new>
-#include <ostream>
-#include <random>
-#include <streambuf>
 #include <string>
-#include <vector>
 
-#include "console/dialogue.h"
-
-namespace {
-
-// Allocations left before one is refused, or -1 for none; whether the ones after it are too.
-long long allocationsLeft = -1;
-bool refuseFromThenOn = false;
-long long allocationsMade = 0;
-
-void* allocate(std::size_t size) {
-  ++allocationsMade;
-  if (allocationsLeft == 0) {
-    if (!refuseFromThenOn) allocationsLeft = -1;
-    throw std::bad_alloc();
-  }
-  if (allocationsLeft > 0) --allocationsLeft;
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* pointer) noexcept { std::free(pointer); }
-void operator delete[](void* pointer) noexcept { std::free(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { std::free(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { std::free(pointer); }
+#include "tests/program_runner.h"
+#include "tests/sanitizers.h"
 
 namespace {
 
-// Gives the bytes of a string made beforehand, so that typing allocates nothing.
-class FixedInput : public std::streambuf {
- public:
-  explicit FixedInput(std::string& bytes) {
-    setg(bytes.data(), bytes.data(), bytes.data() + bytes.size());
-  }
-};
+constexpr std::string_view kWait = "Press any key to continue . . . \n";
 
-// Keeps what is written in room taken beforehand, so that writing allocates nothing.
-class FixedOutput : public std::streambuf {
- public:
-  explicit FixedOutput(std::size_t room) : bytes_(room, '\0') {
-    setp(bytes_.data(), bytes_.data() + bytes_.size());
-  }
-  std::string written() const { return std::string(pbase(), pptr()); }
-
- private:
-  std::string bytes_;
-};
-
-// The run of `typed` with allocation `refused` (counted from 0) refused, and the ones after it
-// too when `fromThenOn`; -1 refuses none.
-struct DialogueRun {
-  int status = 0;
-  std::string output;
-  long long allocations = 0;
-};
-
-DialogueRun runRefusing(const std::string& typed, long long refused, bool fromThenOn) {
-  std::string typing = typed;
-  FixedInput input(typing);
-  FixedOutput output(std::size_t{1} << 20);
-  std::istream in(&input);
-  std::ostream out(&output);
-  DialogueRun run;
-  allocationsMade = 0;
-  refuseFromThenOn = fromThenOn;
-  allocationsLeft = refused;
-  run.status = runDialogue(in, out, std::uint64_t{1} << 30);
-  allocationsLeft = -1;
-  run.allocations = allocationsMade;
-  run.output = output.written();
-  return run;
-}
-
-struct FileCase {
+struct RunCase {
   std::string name;
   std::string holdings;
   std::string symbol;
+  int status;  // that of the run that is refused nothing
 };
 
-void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
-class AllocationFailureTest : public testing::TestWithParam<FileCase> {};
+const RunCase kRuns[] = {
+    {"report",
+     "4\nKO The Coca-Cola Company# 400 61.08\nAAPL Apple Inc.# 10 180\n"
+     "MSFT Microsoft Corporation# 5 410.5\nXOM Exxon# 7 1e2\n",
+     "KO", 0},
+    {"not_found", "3\n" + std::string(300, 'L') + " " + std::string(5000, 'n') +
+                      "# 1 2\nA Ay# 1 1\n" + std::string(70, 'M') + " Em# 2 2\n",
+     "ZZ", 254},
+};
 
-TEST_P(AllocationFailureTest, EveryRefusalEndsWithOneMemoryErrorLine) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() /
-       ("holding-value-allocations-" + std::to_string(std::random_device{}()) + ".txt"))
-          .string();
-  std::ofstream(path, std::ios::binary) << GetParam().holdings;
-  struct Remove {
-    std::string path;
-    ~Remove() { std::filesystem::remove(path); }
-  } remove{path};
-  const std::string typed = path + "\n" + GetParam().symbol + "\n";
-  const DialogueRun whole = runRefusing(typed, -1, false);
-  ASSERT_EQ(whole.status, 0) << whole.output;
-  for (const bool fromThenOn : {false, true}) {
-    for (long long refused = 0; refused < whole.allocations; ++refused) {
-      SCOPED_TRACE((fromThenOn ? "from allocation " : "allocation ") + std::to_string(refused));
-      DialogueRun run;
-      try {
-        run = runRefusing(typed, refused, fromThenOn);
-      } catch (const std::bad_alloc&) {
-        allocationsLeft = -1;
-        ADD_FAILURE() << "the refusal escaped the dialogue";
-        continue;
-      }
-      if (run.status == 0) {
-        EXPECT_EQ(run.output, whole.output);
-        continue;
-      }
-      EXPECT_EQ(run.status, -3) << run.output;
-      const std::size_t line = run.output.rfind('\n', run.output.size() - 2) + 1;
-      const std::size_t start = run.output.rfind("Error: not enough memory");
-      ASSERT_NE(start, std::string::npos) << run.output;
-      EXPECT_TRUE(start == line ||
-                  run.output.compare(line, start - line, "Enter the filename: ") == 0)
-          << run.output;
-      EXPECT_EQ(run.output.compare(0, start, whole.output, 0, start), 0) << run.output;
-      EXPECT_EQ(run.output.back(), '\n');
-      EXPECT_EQ(run.output.find('\n', start), run.output.size() - 1) << run.output;
-    }
+// Checks that `limited` ended as a run that was refused memory may end, against `whole`, the
+// same run refused nothing, whose file is `name`.
+void expectEndedAsPromised(const ProgramResult& limited, const ProgramResult& whole,
+                           const std::string& name) {
+  EXPECT_FALSE(limited.timedOut);
+  EXPECT_EQ(limited.signal, 0);
+  EXPECT_EQ(limited.errors, "");
+  if (limited.exitCode == whole.exitCode) {
+    EXPECT_EQ(limited.output, whole.output);
+    return;
   }
+  const std::string& output = limited.output;
+  if (limited.exitCode == 255) {
+    EXPECT_EQ(output, "Enter the filename: Error: failed to open " + name + "\n" +
+                          std::string(kWait));
+    return;
+  }
+  ASSERT_EQ(limited.exitCode, 253) << output;
+  ASSERT_TRUE(output.ends_with(kWait)) << output;
+  const std::size_t start = output.rfind("Error: not enough memory");
+  ASSERT_NE(start, std::string::npos) << output;
+  // The line is the last before the wait, and all before it is what the whole run wrote.
+  EXPECT_EQ(output.find('\n', start), output.size() - kWait.size() - 1) << output;
+  EXPECT_EQ(output.compare(0, start, whole.output, 0, start), 0) << output;
+  EXPECT_TRUE(start == 0 || output[start - 1] == '\n' ||
+              output.compare(0, start, "Enter the filename: ") == 0)
+      << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, AllocationFailureTest,
-    testing::Values(FileCase{"example",
-                             "4\nKO The Coca-Cola Company# 400 61.08\nAAPL Apple Inc.# 10 180\n"
-                             "MSFT Microsoft Corporation# 5 410.5\nXOM Exxon# 7 1e2\n",
-                             "KO"},
-                    FileCase{"long_texts",
-                             "3\n" + std::string(300, 'L') + " " + std::string(5000, 'n') +
-                                 "# 1 2\nA Ay# 1 1\n" + std::string(70, 'M') + " Em# 2 2\n",
-                             std::string(70, 'M')}),
-    [](const testing::TestParamInfo<FileCase>& c) { return c.param.name; });
+class AllocationFailureTest : public testing::TestWithParam<std::tuple<RunCase, bool>> {
+ protected:
+  void SetUp() override {
+#if defined(HOLDING_VALUE_ASAN) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the refusing allocator is preloaded beside glibc's own allocator, not a "
+                    "sanitizer's or another C library's";
+#endif
+    std::ofstream(std::filesystem::path(folder_.path) / "holdings.txt", std::ios::binary)
+        << std::get<0>(GetParam()).holdings;
+  }
+
+  ProgramResult run(const std::vector<std::string>& environment) {
+    RunOptions options;
+    options.environment = environment;
+    options.environment.push_back("LD_PRELOAD=" HOLDING_VALUE_REFUSING_ALLOCATOR);
+    return runProgram({HOLDING_VALUE_PROGRAM}, folder_.path, typed(), options);
+  }
+
+  std::string typed() const { return "holdings.txt\n" + std::get<0>(GetParam()).symbol + "\n"; }
+
+  TemporaryFolder folder_;
+};
+
+TEST_P(AllocationFailureTest, EveryRefusalEndsWithTheStepsLineTheWaitAndItsStatus) {
+  const std::string countFile = folder_.path + "/../allocations-" +
+                                std::to_string(std::get<1>(GetParam())) + "-" +
+                                std::get<0>(GetParam()).name;
+  const ProgramResult whole = run({"HOLDING_VALUE_ALLOCATIONS=" + countFile});
+  ASSERT_EQ(whole.exitCode, std::get<0>(GetParam()).status) << whole.output << whole.errors;
+  std::ifstream counted(countFile);
+  long long allocations = -1;
+  counted >> allocations;
+  std::filesystem::remove(countFile);
+  ASSERT_GT(allocations, 0) << "the allocator counted nothing";
+  const std::string all = std::get<1>(GetParam()) ? "1" : "0";
+  int refusedRuns = 0;
+  for (long long refused = 0; refused < allocations; ++refused) {
+    SCOPED_TRACE("allocation " + std::to_string(refused) + " of " + std::to_string(allocations));
+    const ProgramResult limited =
+        run({"HOLDING_VALUE_REFUSE=" + std::to_string(refused), "HOLDING_VALUE_REFUSE_ALL=" + all});
+    if (limited.exitCode != whole.exitCode) ++refusedRuns;
+    expectEndedAsPromised(limited, whole, "holdings.txt");
+  }
+  // Refusing the first allocation of all ends the run early.
+  EXPECT_GT(refusedRuns, 0);
+  RecordProperty("allocations", static_cast<int>(allocations));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, AllocationFailureTest,
+                         testing::Combine(testing::ValuesIn(kRuns), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<RunCase, bool>>& c) {
+                           return std::get<0>(c.param).name +
+                                  (std::get<1>(c.param) ? "_from_then_on" : "_alone");
+                         });
+
+// The limits at which the program starts at all lie from about 250 KiB of data (a C++ program's
+// libraries and their first allocations) to a few MiB; every limit from where it starts until the
+// whole run fits ends as promised.
+struct LimitSweep {
+  std::string name;
+  bool data;  // RLIMIT_DATA, else RLIMIT_AS
+  std::uint64_t fromKiB;
+  std::uint64_t toKiB;
+  std::uint64_t stepKiB;
+};
+
+void PrintTo(const LimitSweep& c, std::ostream* out) { *out << c.name; }
+
+class StartLimitTest : public testing::TestWithParam<LimitSweep> {};
+
+TEST_P(StartLimitTest, EveryLimitFromTheStartOnEndsAsPromised) {
+#ifdef HOLDING_VALUE_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves large address ranges, so a limit says nothing "
+                  "about the program built with it";
+#endif
+  TemporaryFolder folder;
+  std::ofstream(std::filesystem::path(folder.path) / "holdings.txt", std::ios::binary)
+      << kRuns[0].holdings;
+  const std::string typed = "holdings.txt\nKO\n";
+  const ProgramResult whole = runProgram({HOLDING_VALUE_PROGRAM}, folder.path, typed);
+  ASSERT_EQ(whole.exitCode, 0);
+  int started = 0;
+  int reported = 0;
+  for (std::uint64_t kib = GetParam().fromKiB; kib <= GetParam().toKiB; kib += GetParam().stepKiB) {
+    SCOPED_TRACE("limit " + std::to_string(kib) + " KiB");
+    RunOptions options;
+    (GetParam().data ? options.dataLimit : options.addressSpaceLimit) = kib << 10;
+    const ProgramResult limited = runProgram({HOLDING_VALUE_PROGRAM}, folder.path, typed, options);
+    // Below some limit the system cannot load the program at all: the loader says so and the
+    // program never runs. That is before its first line.
+    if (limited.exitCode == 127 && limited.output.empty()) continue;
+    ++started;
+    if (limited.exitCode == 0) ++reported;
+    expectEndedAsPromised(limited, whole, "holdings.txt");
+  }
+  EXPECT_GT(started, reported) << "no limit refused the run";
+  EXPECT_GT(reported, 0) << "no limit let the run report";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, StartLimitTest,
+                         testing::Values(LimitSweep{"data", true, 200, 2400, 4},
+                                         LimitSweep{"address_space", false, 3000, 12000, 20}),
+                         [](const testing::TestParamInfo<LimitSweep>& c) { return c.param.name; });
 
 }  // namespace

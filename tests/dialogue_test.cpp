@@ -2,47 +2,167 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
+
+#include "console/exit_status.h"
+#include "holdings/memory_budget.h"
+#include "testing/memory_budget_scope.h"
 
 namespace {
 
 const std::string kHoldings = std::string(HOLDING_VALUE_FIXTURES) + "/holdings.txt";
 
+struct DialogueRun {
+  ExitStatus status = ExitStatus::reported;
+  std::string output;
+  std::uint64_t peak = 0;
+};
+
+// Keeps what is written in room taken beforehand, so that writing takes nothing from a budget.
+class FixedOutput : public std::streambuf {
+ public:
+  explicit FixedOutput(std::size_t room) : bytes_(room, '\0') {
+    setp(bytes_.data(), bytes_.data() + bytes_.size());
+  }
+  std::string written() const { return std::string(pbase(), pptr()); }
+
+ private:
+  std::string bytes_;
+};
+
+// One dialogue of `typed` within a budget of `memoryBudget`.
+DialogueRun runWithin(const std::string& typed, std::uint64_t memoryBudget) {
+  std::istringstream input(typed);
+  FixedOutput written(std::size_t{4} << 20);
+  std::ostream output(&written);
+  DialogueRun run;
+  {
+    const MemoryBudgetScope budget(memoryBudget);
+    run.status = runDialogue(input, output);
+    run.peak = memoryPeak();
+  }
+  run.output = written.written();
+  return run;
+}
+
 struct BudgetCase {
   std::uint64_t memoryBudget;
-  int status;
+  ExitStatus status;
   std::string output;  // the whole output, or empty to look for the report
 };
 
 class DialogueBudgetTest : public testing::TestWithParam<BudgetCase> {};
 
 TEST_P(DialogueBudgetTest, RefusesWhatDoesNotFitRightAfterTheFilePrompt) {
-  std::istringstream input(kHoldings + "\nKO\n");
-  std::ostringstream output;
-  EXPECT_EQ(runDialogue(input, output, GetParam().memoryBudget), GetParam().status);
+  const DialogueRun run = runWithin(kHoldings + "\nKO\n", GetParam().memoryBudget);
+  EXPECT_EQ(run.status, GetParam().status);
   if (GetParam().output.empty()) {
-    EXPECT_NE(output.str().find("The Coca-Cola Company"), std::string::npos) << output.str();
+    EXPECT_NE(run.output.find("The Coca-Cola Company"), std::string::npos) << run.output;
   } else {
-    EXPECT_EQ(output.str(), GetParam().output);
+    EXPECT_EQ(run.output, GetParam().output);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Budgets, DialogueBudgetTest,
     testing::Values(
-        BudgetCase{100, -3,
+        // Nothing at all: not even the name is kept.
+        BudgetCase{0, ExitStatus::countOrMemoryRefused,
+                   "Enter the filename: Error: not enough memory to read the file name\n"},
+        BudgetCase{100, ExitStatus::countOrMemoryRefused,
                    "Enter the filename: Error: not enough memory to read " + kHoldings + "\n"},
-        BudgetCase{150'000, -3, "Enter the filename: Error: not enough memory for 7 holdings\n"},
-        BudgetCase{1'000'000, 0, ""}));
+        BudgetCase{1'000'000, ExitStatus::reported, ""}));
+
+// A file whose count line is read within the budget, but whose table's columns (24 bytes for each
+// of its seven holdings) are more than is left: the budget is what reading a file of no holdings,
+// by a name as long, takes at its peak, and 100 bytes more.
+TEST(DialogueBudgetTest, ACountWhoseTableDoesNotFitIsRefusedBeforeAnyRecordIsRead) {
+  const std::string none = std::string(HOLDING_VALUE_FIXTURES) + "/no_count.txt";
+  ASSERT_EQ(none.size(), kHoldings.size());
+  const DialogueRun empty = runWithin(none + "\nKO\n", kUnlimitedMemory);
+  ASSERT_EQ(empty.status, ExitStatus::symbolNotFound) << empty.output;
+  const DialogueRun run = runWithin(kHoldings + "\nKO\n", empty.peak + 100);
+  EXPECT_EQ(run.status, ExitStatus::countOrMemoryRefused);
+  EXPECT_EQ(run.output, "Enter the filename: Error: not enough memory for 7 holdings\n");
+}
+
+// A run within exactly the memory it takes at its peak is refused nothing; one byte less and the
+// step at that peak, reading the file, ends the run with its line.
+struct ExactCase {
+  std::string name;
+  std::string holdings;
+  std::string symbol;
+};
+
+void PrintTo(const ExactCase& c, std::ostream* out) { *out << c.name; }
+
+class ExactBudgetTest : public testing::TestWithParam<ExactCase> {};
+
+TEST_P(ExactBudgetTest, TheRunsPeakIsEnoughAndOneByteLessIsRefused) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("holding-value-dialogue-" + GetParam().name + ".txt"))
+                               .string();
+  std::ofstream(path, std::ios::binary) << GetParam().holdings;
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove(path); }
+  } remove{path};
+  const std::string typed = path + "\n" + GetParam().symbol + "\n";
+  // A first run makes whatever the streams make once, so that the next ones are alike.
+  runWithin(typed, kUnlimitedMemory);
+  const DialogueRun whole = runWithin(typed, kUnlimitedMemory);
+  ASSERT_EQ(whole.status, ExitStatus::reported) << whole.output;
+
+  const DialogueRun exact = runWithin(typed, whole.peak);
+  EXPECT_EQ(exact.status, ExitStatus::reported);
+  EXPECT_EQ(exact.output, whole.output);
+  EXPECT_EQ(exact.peak, whole.peak);
+
+  const DialogueRun less = runWithin(typed, whole.peak - 1);
+  EXPECT_EQ(less.status, ExitStatus::countOrMemoryRefused);
+  EXPECT_EQ(less.output, "Enter the filename: Error: not enough memory to read " + path + "\n");
+}
+
+std::string longTexts() {
+  std::string holdings = "1000\n";
+  for (int i = 0; i < 1000; ++i) {
+    holdings += "SYM" + std::to_string(i) + std::string(40, 'S') + " " + std::string(300, 'n') +
+                " " + std::to_string(i) + "# " + std::to_string(i) + " 1.5\n";
+  }
+  return holdings;
+}
+
+std::string longSymbols() {
+  std::string holdings = "6\n";
+  for (const char c : {'F', 'E', 'D', 'C', 'B', 'A'}) {
+    holdings += std::string(300'000, c) + " Name# 2 3\n";
+  }
+  return holdings;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ExactBudgetTest,
+    testing::Values(ExactCase{"example",
+                              "4\nKO The Coca-Cola Company# 400 61.08\nAAPL Apple Inc.# 10 180\n"
+                              "MSFT Microsoft Corporation# 5 410.5\nXOM Exxon# 7 1e2\n",
+                              "KO"},
+                    ExactCase{"thousand_long_texts", longTexts(),
+                              "SYM999" + std::string(40, 'S')},
+                    ExactCase{"long_symbols", longSymbols(), std::string(300'000, 'C')}),
+    [](const testing::TestParamInfo<ExactCase>& c) { return c.param.name; });
 
 TEST(DialogueTest, ANameWithANulByteNamesNoFile) {
-  std::istringstream input(kHoldings + std::string("\0x", 2) + "\nKO\n");
-  std::ostringstream output;
-  EXPECT_EQ(runDialogue(input, output, 1'000'000), -1);
-  EXPECT_EQ(output.str(), "Enter the filename: Error: failed to open " + kHoldings +
-                              std::string("\0x", 2) + "\n");
+  const DialogueRun run = runWithin(kHoldings + std::string("\0x", 2) + "\nKO\n", 1'000'000);
+  EXPECT_EQ(run.status, ExitStatus::fileNotRead);
+  EXPECT_EQ(run.output, "Enter the filename: Error: failed to open " + kHoldings +
+                            std::string("\0x", 2) + "\n");
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "holdings/memory_budget.h"
+#include "testing/memory_budget_scope.h"
 #include "testing/temporary_file.h"
 #include "testing/texts.h"
 
@@ -109,10 +112,8 @@ class ReadCountLineTest : public testing::TestWithParam<CountCase> {};
 TEST_P(ReadCountLineTest, ReadsTheNumberTheFirstLineStartsWith) {
   const FileHolder stream = fileOf(GetParam().file);
   ASSERT_NE(stream, nullptr);
-  HoldingsFile file;
-  file.stream = stream.get();
-  std::uint64_t memoryLeft = UINT64_MAX;
-  EXPECT_EQ(readCountLine(file, memoryLeft), GetParam().expected);
+  HoldingsFile file = holdingsFileOn(stream.get());
+  EXPECT_EQ(readCountLine(file), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(CountLines, ReadCountLineTest,
@@ -126,25 +127,32 @@ INSTANTIATE_TEST_SUITE_P(CountLines, ReadCountLineTest,
                                                    "2\nA B# 1 1\n",
                                                    2}));
 
-// Reads a whole holdings file, as the program does, without a memory limit.
+// Reads a whole holdings file, as the program does, within a memory budget of `memoryBudget`.
 struct Loaded {
   LoadResult result = LoadResult::loaded;
+  bool refused = false;  // whether the budget refused memory, which ends loading at once
   HoldingsTable table;
   std::string rest;  // the next line after the records, when the file has one
 };
 
-Loaded load(const std::string& content, std::uint64_t memoryBudget = UINT64_MAX) {
+Loaded load(const std::string& content, std::uint64_t memoryBudget = kUnlimitedMemory) {
   Loaded loaded;
   const FileHolder stream = fileOf(content);
   EXPECT_NE(stream, nullptr);
   if (stream == nullptr) return loaded;
-  HoldingsFile file;
-  file.stream = stream.get();
+  HoldingsFile file = holdingsFileOn(stream.get());
   std::int32_t holdingCount = 0;
-  loaded.result = loadHoldings(file, memoryBudget, loaded.table, holdingCount);
-  std::uint64_t memoryLeft = UINT64_MAX;
+  {
+    const MemoryBudgetScope budget(memoryBudget);
+    try {
+      loaded.result = loadHoldings(file, loaded.table, holdingCount);
+    } catch (const std::bad_alloc&) {
+      loaded.refused = true;
+      return loaded;
+    }
+  }
   std::string_view line;
-  if (readLine(file, memoryLeft, line)) loaded.rest = line;
+  if (readLine(file, line)) loaded.rest = line;
   return loaded;
 }
 
@@ -246,11 +254,10 @@ TEST_P(ReadErrorTest, AReadErrorIsNeverTakenForTheEndOfTheFile) {
   functions.read = readFailing;
   const FileHolder stream(fopencookie(&source, "r", functions));
   ASSERT_NE(stream, nullptr);
-  HoldingsFile file;
-  file.stream = stream.get();
+  HoldingsFile file = holdingsFileOn(stream.get());
   HoldingsTable table;
   std::int32_t holdingCount = 0;
-  EXPECT_EQ(loadHoldings(file, UINT64_MAX, table, holdingCount), GetParam().expected);
+  EXPECT_EQ(loadHoldings(file, table, holdingCount), GetParam().expected);
   if (GetParam().expected == LoadResult::readFailed) {
     EXPECT_EQ(table.holdingCount, 0);
     EXPECT_TRUE(table.symbols.empty());
@@ -271,6 +278,7 @@ struct BudgetCase {
   std::string content;
   std::uint64_t memoryBudget;
   LoadResult expected;
+  bool refused;  // whether the budget refuses memory for a line or a text
 };
 
 void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.name; }
@@ -279,6 +287,8 @@ class LoadBudgetTest : public testing::TestWithParam<BudgetCase> {};
 
 TEST_P(LoadBudgetTest, RefusesWhatDoesNotFitAndLeavesTheTableEmpty) {
   const Loaded loaded = load(GetParam().content, GetParam().memoryBudget);
+  EXPECT_EQ(loaded.refused, GetParam().refused);
+  if (GetParam().refused) return;
   EXPECT_EQ(loaded.result, GetParam().expected);
   if (GetParam().expected != LoadResult::loaded) {
     EXPECT_EQ(loaded.table.holdingCount, 0);
@@ -291,41 +301,20 @@ const std::string kTwoRecords = "2\nA Ay# 1 1\nB Bee# 2 2\n";
 INSTANTIATE_TEST_SUITE_P(
     Budgets, LoadBudgetTest,
     testing::Values(
-        BudgetCase{"fits", kTwoRecords, std::uint64_t{1} << 20, LoadResult::loaded},
-        BudgetCase{"no_room_for_the_read_buffer", kTwoRecords, 1000, LoadResult::outOfMemory},
+        BudgetCase{"fits", kTwoRecords, std::uint64_t{1} << 20, LoadResult::loaded, false},
+        BudgetCase{"no_room_for_the_read_buffer", kTwoRecords, 1000, LoadResult::loaded, true},
         BudgetCase{"no_room_for_the_table", "100000\n", std::uint64_t{1} << 20,
-                   LoadResult::countBeyondMemory},
-        BudgetCase{"negative_count", "-1\n", UINT64_MAX, LoadResult::negativeCount},
-        BudgetCase{"a_line_longer_than_the_budget", "1\nA " + std::string(4 << 20, 'x') + "# 1 1\n",
-                   std::uint64_t{2} << 20, LoadResult::outOfMemory},
+                   LoadResult::countBeyondMemory, false},
+        BudgetCase{"negative_count", "-1\n", kUnlimitedMemory, LoadResult::negativeCount, false},
+        BudgetCase{"a_line_longer_than_the_budget",
+                   "1\nA " + std::string(4 << 20, 'x') + "# 1 1\n", std::uint64_t{2} << 20,
+                   LoadResult::loaded, true},
         BudgetCase{"a_count_line_longer_than_the_budget", std::string(4 << 20, '1'),
-                   std::uint64_t{2} << 20, LoadResult::outOfMemory},
+                   std::uint64_t{2} << 20, LoadResult::loaded, true},
         BudgetCase{"texts_beyond_the_budget",
                    "2\nA " + std::string(600 << 10, 'x') + "# 1 1\nB " +
                        std::string(600 << 10, 'y') + "# 1 1\n",
-                   std::uint64_t{2} << 20, LoadResult::outOfMemory}));
-
-// The smallest budget within which `content` loads.
-std::uint64_t smallestBudget(const std::string& content) {
-  std::uint64_t refused = 0;
-  std::uint64_t loads = std::uint64_t{64} << 20;
-  while (loads - refused > 1) {
-    const std::uint64_t middle = refused + (loads - refused) / 2;
-    (load(content, middle).result == LoadResult::loaded ? loads : refused) = middle;
-  }
-  return loads;
-}
-
-// The search keeps up to one byte more than the longest symbol of the typed line, so a long
-// symbol needs that much more than a company name of the same length.
-TEST(LoadBudgetTest, ChargesTheTypedLineThatTheSearchMayKeep) {
-  for (const std::size_t length : {std::size_t{100}, std::size_t{300'000}}) {
-    const std::string text(length, 'x');
-    const std::uint64_t forSymbol = smallestBudget("1\n" + text + " B# 1 1\n");
-    const std::uint64_t forName = smallestBudget("1\nB " + text + "# 1 1\n");
-    // The longest symbol is `length` bytes in one file and 1 in the other.
-    EXPECT_EQ(forSymbol - forName, length - 1) << length;
-  }
-}
+                   std::uint64_t{2} << 20, LoadResult::loaded, true}),
+    [](const testing::TestParamInfo<BudgetCase>& c) { return c.param.name; });
 
 }  // namespace

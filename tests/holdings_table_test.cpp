@@ -5,20 +5,27 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "holdings/memory_budget.h"
+#include "testing/memory_budget_scope.h"
 #include "testing/texts.h"
 
 namespace {
 
+// A table's four columns: two of eight-byte texts, one of 4-byte counts, one of 8-byte prices.
+constexpr std::uint64_t kEntryBytes = 8 + 8 + 4 + 8;
+
 TEST(CreateHoldingsTableTest, MakesEmptyEntriesWithinTheBudget) {
   HoldingsTable table;
-  std::uint64_t memoryLeft = holdingsTableBytes(3) + 5;
-  ASSERT_EQ(createHoldingsTable(3, memoryLeft, table), TableResult::created);
-  EXPECT_EQ(memoryLeft, 5u);
+  const MemoryBudgetScope budget(3 * kEntryBytes);
+  ASSERT_EQ(createHoldingsTable(3, table), TableResult::created);
+  EXPECT_EQ(memoryPeak(), 3 * kEntryBytes);
+  EXPECT_EQ(memoryLeft(), 0u);
   EXPECT_EQ(table.holdingCount, 3);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(viewOf(table.symbols[i]), "");
@@ -36,102 +43,94 @@ struct RefusedCase {
 
 class RefusedCountTest : public testing::TestWithParam<RefusedCase> {};
 
-TEST_P(RefusedCountTest, LeavesTheTableEmptyAndTheBudgetWhole) {
+TEST_P(RefusedCountTest, LeavesTheTableEmptyAndTakesNothing) {
   HoldingsTable table;
-  std::uint64_t unlimited = UINT64_MAX;
-  ASSERT_EQ(createHoldingsTable(2, unlimited, table), TableResult::created);
-  std::uint64_t memoryLeft = GetParam().memoryBudget;
-  EXPECT_EQ(createHoldingsTable(GetParam().holdingCount, memoryLeft, table), GetParam().expected);
-  EXPECT_EQ(memoryLeft, GetParam().memoryBudget);
+  ASSERT_EQ(createHoldingsTable(2, table), TableResult::created);
+  const MemoryBudgetScope budget(GetParam().memoryBudget);
+  EXPECT_EQ(createHoldingsTable(GetParam().holdingCount, table), GetParam().expected);
+  EXPECT_EQ(memoryPeak(), 0u);
   EXPECT_EQ(table.holdingCount, 0);
   EXPECT_TRUE(table.symbols.empty());
   EXPECT_TRUE(table.sharePrices.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, RefusedCountTest,
-                         testing::Values(RefusedCase{-1, UINT64_MAX, TableResult::negativeCount},
+                         testing::Values(RefusedCase{-1, kUnlimitedMemory,
+                                                     TableResult::negativeCount},
                                          RefusedCase{std::numeric_limits<std::int32_t>::min(),
-                                                     UINT64_MAX, TableResult::negativeCount},
-                                         RefusedCase{1000, holdingsTableBytes(1000) - 1,
+                                                     kUnlimitedMemory, TableResult::negativeCount},
+                                         RefusedCase{1000, 1000 * kEntryBytes - 1,
                                                      TableResult::beyondMemory},
                                          RefusedCase{std::numeric_limits<std::int32_t>::max(),
                                                      1ull << 34, TableResult::beyondMemory}));
 
 TEST(CreateHoldingsTableTest, AnEmptyTableNeedsNothing) {
   HoldingsTable table;
-  std::uint64_t memoryLeft = 0;
-  EXPECT_EQ(createHoldingsTable(0, memoryLeft, table), TableResult::created);
+  const MemoryBudgetScope budget(0);
+  EXPECT_EQ(createHoldingsTable(0, table), TableResult::created);
   EXPECT_EQ(table.holdingCount, 0);
 }
 
 TEST(KeepTextTest, CopiesStayIntactAsThePoolGrows) {
   TextPool pool;
-  std::uint64_t memoryLeft = UINT64_MAX;
   std::vector<std::string> originals;
   std::vector<Text> kept;
   for (int i = 0; i < 100000; ++i) {
     originals.push_back(std::to_string(i) + std::string(static_cast<std::size_t>(i % 300), 'x'));
-    kept.emplace_back();
-    ASSERT_TRUE(keepText(pool, memoryLeft, originals.back(), kept.back()));
+    kept.push_back(keepText(pool, originals.back()));
   }
   const std::string big(600000, 'b');
-  Text keptBig;
-  ASSERT_TRUE(keepText(pool, memoryLeft, big, keptBig));
+  const Text keptBig = keepText(pool, big);
   for (std::size_t i = 0; i < originals.size(); ++i) ASSERT_EQ(viewOf(kept[i]), originals[i]);
   EXPECT_EQ(viewOf(keptBig), big);
   EXPECT_NE(viewOf(keptBig).data(), big.data());
-  Text empty = inlineText("x");
-  ASSERT_TRUE(keepText(pool, memoryLeft, "", empty));
+  const Text empty = keepText(pool, "");
   EXPECT_EQ(empty.word, 0u);
   EXPECT_EQ(viewOf(empty), "");
 }
 
-// Up to seven bytes live in the Text itself, any bytes at all, and take nothing from the budget;
-// from eight on they go to the pool. Equal short texts are equal Texts.
+// Up to seven bytes live in the Text itself, any bytes at all, and take no memory; from eight on
+// they go to the pool. Equal short texts are equal Texts.
 TEST(KeepTextTest, HoldsTextsOfUpToSevenBytesInPlace) {
   using namespace std::string_literals;
   TextPool pool;
-  std::uint64_t memoryLeft = 100000;
-  for (const std::string& value :
-       {"A"s, "ACME"s, "SEVEN77"s, "\0"s, "A\0B"s, "\xFF\xFE\x80"s, "\0\0\0\0\0\0\0"s}) {
-    Text kept;
-    ASSERT_TRUE(keepText(pool, memoryLeft, value, kept));
+  const std::vector<std::string> values = {
+      "A"s, "ACME"s, "SEVEN77"s, "\0"s, "A\0B"s, "\xFF\xFE\x80"s, "\0\0\0\0\0\0\0"s};
+  const MemoryBudgetScope budget(100000);
+  for (const std::string& value : values) {
+    const Text kept = keepText(pool, value);
     EXPECT_EQ(viewOf(kept), value);
     EXPECT_EQ(kept.word, inlineText(value).word);
     EXPECT_TRUE(pool.blocks.empty());
-    EXPECT_EQ(memoryLeft, 100000u);
+    EXPECT_EQ(memoryPeak(), 0u);
   }
-  Text eight;
-  ASSERT_TRUE(keepText(pool, memoryLeft, "EIGHT888", eight));
+  const Text eight = keepText(pool, "EIGHT888");
   EXPECT_EQ(viewOf(eight), "EIGHT888");
   EXPECT_EQ(pool.blocks.size(), 1u);
-  EXPECT_LT(memoryLeft, 100000u);
+  // The first block, with the eight bytes that may be read past a text's end, and the list that
+  // holds it.
+  EXPECT_EQ(memoryPeak(), 4096u + 8 + sizeof(void*));
 }
 
-TEST(KeepTextTest, TakesItsBlocksFromTheBudgetAndRefusesWhatDoesNotFit) {
+TEST(KeepTextTest, ARefusedBlockLeavesThePoolAsItWas) {
   TextPool pool;
-  std::uint64_t memoryLeft = 10000;
-  Text first;
-  ASSERT_TRUE(keepText(pool, memoryLeft, "ACME Holdings", first));
-  EXPECT_LT(memoryLeft, 10000u - 13);
-  const std::uint64_t left = memoryLeft;
-  Text refused = inlineText("same");
-  EXPECT_FALSE(keepText(pool, memoryLeft, std::string(300000, 'x'), refused));
-  EXPECT_EQ(memoryLeft, left);
-  EXPECT_EQ(viewOf(refused), "same");
+  const MemoryBudgetScope budget(10000);
+  const Text first = keepText(pool, "ACME Holdings");
+  const std::size_t used = pool.used;
+  EXPECT_THROW(keepText(pool, std::string(300000, 'x')), std::bad_alloc);
+  EXPECT_EQ(pool.used, used);
+  EXPECT_TRUE(pool.longTexts.empty());
   EXPECT_EQ(viewOf(first), "ACME Holdings");
+  const Text another = keepText(pool, "Another name");
+  EXPECT_EQ(viewOf(another), "Another name");
 }
 
 TEST(KeepTextTest, APoolMovedFromStartsAfresh) {
   TextPool pool;
-  std::uint64_t memoryLeft = UINT64_MAX;
-  Text a;
-  ASSERT_TRUE(keepText(pool, memoryLeft, "first text", a));
+  const Text a = keepText(pool, "first text");
   TextPool moved = std::move(pool);
-  Text b;
-  ASSERT_TRUE(keepText(pool, memoryLeft, "second text", b));
-  Text c;
-  ASSERT_TRUE(keepText(moved, memoryLeft, "third text", c));
+  const Text b = keepText(pool, "second text");
+  const Text c = keepText(moved, "third text");
   EXPECT_EQ(viewOf(a), "first text");
   EXPECT_EQ(viewOf(b), "second text");
   EXPECT_EQ(viewOf(c), "third text");
@@ -151,30 +150,34 @@ class PoolSizesTest : public testing::TestWithParam<PoolOrderCase> {};
 TEST_P(PoolSizesTest, EveryTextIsKeptWholeAndCharged) {
   for (const bool padded : {false, true}) {
     SCOPED_TRACE(padded ? "keepPaddedText" : "keepText");
-    TextPool pool;
-    std::uint64_t memoryLeft = UINT64_MAX;
     std::vector<std::string> originals;
     std::vector<Text> kept;
-    std::uint64_t pooledBytes = 0;
     for (const std::size_t length : GetParam().lengths) {
       // The bytes after a padded text are readable and differ from the text's own.
       std::string bytes(length, static_cast<char>('a' + originals.size() % 26));
       bytes.append(kPaddedTextReach, '#');
-      const std::string_view text(bytes.data(), length);
-      const std::uint64_t before = memoryLeft;
-      Text one;
-      ASSERT_TRUE(padded ? keepPaddedText(pool, memoryLeft, text, one)
-                         : keepText(pool, memoryLeft, text, one))
-          << length;
-      if (length > kInlineTextLength) pooledBytes += length;
-      EXPECT_LE(before - memoryLeft, length + kFirstTextBlockBytes + kLastTextBlockBytes);
-      originals.emplace_back(text);
-      kept.push_back(one);
+      originals.push_back(std::move(bytes));
     }
+    kept.reserve(originals.size());
+    TextPool pool;
+    pool.blocks.reserve(originals.size());
+    pool.longTexts.reserve(originals.size());
+    std::uint64_t pooledBytes = 0;
+    const MemoryBudgetScope budget(kUnlimitedMemory);
+    for (const std::string& bytes : originals) {
+      const std::string_view text(bytes.data(), bytes.size() - kPaddedTextReach);
+      const std::uint64_t before = memoryPeak();
+      kept.push_back(padded ? keepPaddedText(pool, text) : keepText(pool, text));
+      if (text.size() > kInlineTextLength) pooledBytes += text.size();
+      // No text takes more than itself and the largest shared block.
+      EXPECT_LE(memoryPeak() - before, text.size() + 16 + kLastTextBlockBytes + 8) << text.size();
+    }
+    // Every byte kept is charged.
+    EXPECT_GE(memoryPeak(), pooledBytes);
     for (std::size_t i = 0; i < originals.size(); ++i) {
-      ASSERT_TRUE(viewOf(kept[i]) == originals[i]) << "length " << originals[i].size();
+      const std::string_view text(originals[i].data(), originals[i].size() - kPaddedTextReach);
+      ASSERT_TRUE(viewOf(kept[i]) == text) << "length " << text.size();
     }
-    EXPECT_GE(UINT64_MAX - memoryLeft, pooledBytes);
   }
 }
 

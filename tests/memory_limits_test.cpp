@@ -31,7 +31,7 @@ void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.tree; }
 class MemoryLimitsTest : public testing::TestWithParam<LimitCase> {};
 
 TEST_P(MemoryLimitsTest, ReadTheLimitsOfTheTree) {
-  const std::filesystem::path root = kTrees / GetParam().tree;
+  const std::string root = (kTrees / GetParam().tree).string();
   EXPECT_EQ(availableMachineBytes(root), GetParam().machine);
   EXPECT_EQ(controlGroupRoom(root), GetParam().controlGroup);
   const ProcessSizes sizes = processSizes(root);
@@ -63,8 +63,46 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"v2_limit_edges", kNoLimit, (std::uint64_t{1} << 62) - 2, {}},
         // The memory controller last in a v1 hierarchy's comma list.
         LimitCase{"v1_last_controller", kNoLimit, 200'000'000, {}},
+        // The other hierarchies' paths stand under the memory mount too, with less room: only
+        // the memory hierarchy's path counts.
+        LimitCase{"v1_other_paths", kNoLimit, 200'000'000, {}},
+        // v2 mounted at "unified" beside v1 controllers: both groups count, the tighter wins.
+        LimitCase{"v2_unified", kNoLimit, 50'000'000, {}},
         LimitCase{"garbage", kNoLimit, kNoLimit, {}}, LimitCase{"missing", kNoLimit, kNoLimit, {}}),
     [](const testing::TestParamInfo<LimitCase>& c) { return c.param.tree; });
+
+struct RoomCase {
+  std::string name;
+  std::string tree;
+  std::uint64_t physical;
+  ProcessLimits limits;
+  std::uint64_t expected;
+};
+
+void PrintTo(const RoomCase& c, std::ostream* out) { *out << c.name; }
+
+class MemoryRoomTest : public testing::TestWithParam<RoomCase> {};
+
+TEST_P(MemoryRoomTest, IsTheLeastOfTheFigures) {
+  const std::string root = (kTrees / GetParam().tree).string();
+  EXPECT_EQ(memoryRoom(root, GetParam().physical, GetParam().limits), GetParam().expected);
+}
+
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+// The "none" tree: 8,000,000 kB available, a process of 8,000 kB whose data is 500 kB.
+INSTANTIATE_TEST_SUITE_P(
+    Figures, MemoryRoomTest,
+    testing::Values(
+        RoomCase{"available_memory_before_physical", "none", 100 * kGiB, {}, 8'192'000'000},
+        RoomCase{"physical_memory_where_none_is_told_available", "missing", kGiB, {}, kGiB},
+        RoomCase{"the_address_space_less_its_size", "none", 100 * kGiB,
+                 ProcessLimits{8'192'000 + 1'048'576, kNoLimit}, 1'048'576},
+        RoomCase{"the_data_limit_less_its_size", "none", 100 * kGiB,
+                 ProcessLimits{kNoLimit, 512'000 + 2'000}, 2'000},
+        RoomCase{"the_control_group", "v2", kGiB, {}, 40'000'000},
+        RoomCase{"nothing_told", "missing", kNoLimit, {}, kNoLimit}),
+    [](const testing::TestParamInfo<RoomCase>& c) { return c.param.name; });
 
 TEST(RoomUnderTest, IsWhatIsLeftAndNeverLess) {
   EXPECT_EQ(roomUnder(1000, 400), 600u);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -98,10 +99,10 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
     }
     if (in != 0) close(in);
     if (err != 2) close(err);
-    if (options.addressSpaceLimit != 0) {
-      const auto bytes = static_cast<rlim_t>(options.addressSpaceLimit);
-      const rlimit limit{bytes, bytes};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    for (const auto& [resource, bytes] :
+         {std::pair{RLIMIT_AS, options.addressSpaceLimit}, std::pair{RLIMIT_DATA, options.dataLimit}}) {
+      const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+      if (bytes != 0 && setrlimit(resource, &limit) != 0) _exit(127);
     }
     for (const std::string& entry : options.environment) {
       putenv(const_cast<char*>(entry.c_str()));

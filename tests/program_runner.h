@@ -23,6 +23,7 @@ struct RunOptions {
   std::vector<std::string> environment = {};  // "NAME=value" entries added to the environment
   int timeoutSeconds = 120;
   std::uint64_t addressSpaceLimit = 0;  // RLIMIT_AS for the program, or 0 for none
+  std::uint64_t dataLimit = 0;          // RLIMIT_DATA for the program, or 0 for none
   OutputTo output = OutputTo::file;
   bool inputThroughPipe = false;  // a pipe instead of a file; leftOver is read from it
 };

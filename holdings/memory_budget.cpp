@@ -1,0 +1,139 @@
+#include "holdings/memory_budget.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// What every block carries in front of the bytes it gives: where the system's block starts and
+// how many bytes were asked for, so that freeing gives back exactly what was charged. Its size
+// keeps the bytes after it at the alignment that operator new promises.
+struct alignas(std::max_align_t) BlockHeader {
+  void* start;
+  std::size_t size;
+};
+
+// What the runtime needs to make the exception for a refusal, with room to spare.
+constexpr std::size_t kReserveBytes = std::size_t{4} << 10;
+
+std::uint64_t held = 0;
+std::uint64_t startLevel = 0;
+std::uint64_t limit = kUnlimitedMemory;
+std::uint64_t peak = 0;
+void* reserve = nullptr;
+
+// Lets go of the reserve, so that the allocation of the exception that reports a refusal finds
+// memory even where the system has none left.
+void releaseReserve() {
+  std::free(reserve);
+  reserve = nullptr;
+}
+
+// The bytes for `size` at `alignment`, charged to the budget; null when the budget or the system
+// refuses them.
+void* take(std::size_t size, std::size_t alignment) {
+  const std::uint64_t above = held - startLevel;
+  if (limit != kUnlimitedMemory && (size > limit || above > limit - size)) return nullptr;
+  const std::size_t extra = alignment > alignof(std::max_align_t) ? alignment : 0;
+  if (size > SIZE_MAX - sizeof(BlockHeader) - extra) return nullptr;
+  void* const start = std::malloc(sizeof(BlockHeader) + extra + size);
+  if (start == nullptr) return nullptr;
+  auto at = reinterpret_cast<std::uintptr_t>(start) + sizeof(BlockHeader);
+  if (extra != 0) at = (at + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+  auto* const header = reinterpret_cast<BlockHeader*>(at - sizeof(BlockHeader));
+  header->start = start;
+  header->size = size;
+  held += size;
+  if (held - startLevel > peak) peak = held - startLevel;
+  return reinterpret_cast<void*>(at);
+}
+
+void* takeOrThrow(std::size_t size, std::size_t alignment) {
+  void* const bytes = take(size, alignment);
+  if (bytes == nullptr) {
+    releaseReserve();
+    throw std::bad_alloc();
+  }
+  return bytes;
+}
+
+void* takeOrNull(std::size_t size, std::size_t alignment) noexcept {
+  void* const bytes = take(size, alignment);
+  if (bytes == nullptr) releaseReserve();
+  return bytes;
+}
+
+void give(void* bytes) noexcept {
+  if (bytes == nullptr) return;
+  const auto* const header = static_cast<const BlockHeader*>(bytes) - 1;
+  held -= header->size;
+  // Giving back what was held before the budget started makes no room beyond the budget.
+  if (held < startLevel) startLevel = held;
+  std::free(header->start);
+}
+
+constexpr std::size_t kPlain = alignof(std::max_align_t);
+
+std::size_t alignmentOf(std::align_val_t alignment) {
+  return static_cast<std::size_t>(alignment);
+}
+
+}  // namespace
+
+bool startMemoryBudget(std::uint64_t bytes) {
+  limit = bytes;
+  startLevel = held;
+  peak = 0;
+  if (reserve == nullptr) reserve = std::malloc(kReserveBytes);
+  if (reserve == nullptr) limit = 0;
+  return reserve != nullptr;
+}
+
+std::uint64_t memoryLeft() {
+  if (limit == kUnlimitedMemory) return kUnlimitedMemory;
+  const std::uint64_t above = held - startLevel;
+  return above < limit ? limit - above : 0;
+}
+
+std::uint64_t memoryPeak() { return peak; }
+
+void* operator new(std::size_t size) { return takeOrThrow(size, kPlain); }
+void* operator new[](std::size_t size) { return takeOrThrow(size, kPlain); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return takeOrNull(size, kPlain);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return takeOrNull(size, kPlain);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return takeOrThrow(size, alignmentOf(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return takeOrThrow(size, alignmentOf(alignment));
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return takeOrNull(size, alignmentOf(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment,
+                     const std::nothrow_t&) noexcept {
+  return takeOrNull(size, alignmentOf(alignment));
+}
+
+void operator delete(void* bytes) noexcept { give(bytes); }
+void operator delete[](void* bytes) noexcept { give(bytes); }
+void operator delete(void* bytes, std::size_t) noexcept { give(bytes); }
+void operator delete[](void* bytes, std::size_t) noexcept { give(bytes); }
+void operator delete(void* bytes, const std::nothrow_t&) noexcept { give(bytes); }
+void operator delete[](void* bytes, const std::nothrow_t&) noexcept { give(bytes); }
+void operator delete(void* bytes, std::align_val_t) noexcept { give(bytes); }
+void operator delete[](void* bytes, std::align_val_t) noexcept { give(bytes); }
+void operator delete(void* bytes, std::size_t, std::align_val_t) noexcept { give(bytes); }
+void operator delete[](void* bytes, std::size_t, std::align_val_t) noexcept { give(bytes); }
+void operator delete(void* bytes, std::align_val_t, const std::nothrow_t&) noexcept {
+  give(bytes);
+}
+void operator delete[](void* bytes, std::align_val_t, const std::nothrow_t&) noexcept {
+  give(bytes);
+}

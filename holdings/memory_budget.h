@@ -1,0 +1,32 @@
+#ifndef HOLDINGS_MEMORY_BUDGET_H_
+#define HOLDINGS_MEMORY_BUDGET_H_
+
+#include <cstdint>
+
+// The run's one memory budget. The program replaces the global allocation functions (every form
+// of operator new and delete), so that every allocation made through them, by the program's own
+// code or by the standard library for it, is charged to the budget where it happens, with the
+// number of bytes asked for, and given back when it is freed. An allocation that would hold more
+// than the budget allows, or that the system refuses, throws std::bad_alloc (the nothrow forms
+// return null); before that, the budget lets go of a small reserve it keeps, so that the C++
+// runtime always has the memory to make that exception. Before a budget is started, allocations
+// are counted but never refused by it. The program is single-threaded, and so is the budget.
+
+// The budget that a budget with no limit has.
+inline constexpr std::uint64_t kUnlimitedMemory = UINT64_MAX;
+
+// Starts a budget of `bytes`: from now on the run may hold at most `bytes` more than it holds
+// now, and the peak starts again from what it holds now. Takes the reserve, when it is not held;
+// when the system cannot give even that, a refusal could not be reported by an exception, so the
+// budget is 0 instead and false is returned: the run must then take no memory at all.
+bool startMemoryBudget(std::uint64_t bytes);
+
+// The most the run may still take at once: the budget less what it holds above the level the
+// budget started from; kUnlimitedMemory for a budget with no limit.
+std::uint64_t memoryLeft();
+
+// The most that the run has held at once above the level its budget started from, in bytes asked
+// for: the least budget in which the same run is refused nothing.
+std::uint64_t memoryPeak();
+
+#endif  // HOLDINGS_MEMORY_BUDGET_H_

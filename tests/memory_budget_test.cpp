@@ -1,0 +1,173 @@
+#include "holdings/memory_budget.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <istream>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "holdings/holdings_file.h"
+#include "holdings/holdings_table.h"
+#include "holdings/symbols.h"
+#include "testing/holdings_generator.h"
+#include "testing/memory_budget_scope.h"
+
+namespace {
+
+TEST(MemoryBudgetTest, ChargesTheBytesAskedForAndGivesThemBackWhenFreed) {
+  const MemoryBudgetScope budget(1000);
+  auto block = std::make_unique<char[]>(600);
+  EXPECT_EQ(memoryLeft(), 400u);
+  block.reset();
+  EXPECT_EQ(memoryLeft(), 1000u);
+  EXPECT_EQ(memoryPeak(), 600u);
+  // The peak is what was held at once, not what was taken in all.
+  block = std::make_unique<char[]>(500);
+  block.reset();
+  EXPECT_EQ(memoryPeak(), 600u);
+}
+
+// Checked once the budget has room again, since a failed check needs memory of its own.
+TEST(MemoryBudgetTest, TakesTheWholeBudgetAndRefusesOneByteMore) {
+  bool threw = false;
+  void* refused = nullptr;
+  std::uint64_t leftWhenFull = 1;
+  {
+    const MemoryBudgetScope budget(1000);
+    auto whole = std::make_unique<char[]>(1000);
+    leftWhenFull = memoryLeft();
+    // The allocation functions themselves, which a new-expression whose result is unused need
+    // not call.
+    try {
+      ::operator delete(::operator new(1));
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    refused = ::operator new(1, std::nothrow);
+  }
+  EXPECT_EQ(leftWhenFull, 0u);
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(refused, nullptr);
+  // A refusal costs the reserve, which the next budget takes again.
+  EXPECT_TRUE(startMemoryBudget(kUnlimitedMemory));
+}
+
+TEST(MemoryBudgetTest, ABlockAsLargeAsTheAddressSpaceIsRefused) {
+  const MemoryBudgetScope budget(kUnlimitedMemory);
+  std::allocator<char> allocator;
+  EXPECT_THROW(static_cast<void>(allocator.allocate(SIZE_MAX - 8)), std::bad_alloc);
+  EXPECT_EQ(memoryPeak(), 0u);
+}
+
+TEST(MemoryBudgetTest, OverAlignedBlocksAreAlignedAndCharged) {
+  struct alignas(256) Wide {
+    char bytes[256];
+  };
+  const MemoryBudgetScope budget(1000);
+  auto wide = std::make_unique<Wide[]>(2);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide.get()) % 256, 0u);
+  EXPECT_EQ(memoryLeft(), 1000u - 2 * 256);
+  EXPECT_THROW(static_cast<void>(std::make_unique<Wide[]>(2)), std::bad_alloc);
+  wide.reset();
+  EXPECT_EQ(memoryLeft(), 1000u);
+}
+
+TEST(MemoryBudgetTest, ABudgetStartsFromWhatIsHeldWhenItStarts) {
+  auto before = std::make_unique<char[]>(5000);
+  const MemoryBudgetScope budget(100);
+  EXPECT_EQ(memoryLeft(), 100u);
+  // Giving back what was held before makes no room beyond the budget.
+  before.reset();
+  EXPECT_EQ(memoryLeft(), 100u);
+  auto block = std::make_unique<char[]>(100);
+  EXPECT_EQ(memoryLeft(), 0u);
+}
+
+// Takes whatever is written, without keeping it.
+class NullOutput : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize size) override { return size; }
+};
+
+// Gives the bytes of a string made beforehand, so that typing allocates nothing.
+class FixedInput : public std::streambuf {
+ public:
+  explicit FixedInput(std::string bytes) : bytes_(std::move(bytes)) {
+    setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+  }
+
+ private:
+  std::string bytes_;
+};
+
+struct TableCase {
+  std::string name;
+  std::string holdings;
+  std::size_t longestSymbol;
+};
+
+void PrintTo(const TableCase& c, std::ostream* out) { *out << c.name; }
+
+// A holdings file of `count` records whose symbols `symbolOf` gives.
+template <typename SymbolOf>
+std::string holdingsOf(int count, SymbolOf symbolOf) {
+  std::string text = std::to_string(count) + "\n";
+  for (int i = 0; i < count; ++i) text.append(symbolOf(i)).append(" Some Company# 10 2.5\n");
+  return text;
+}
+
+class TableMemoryTest : public testing::TestWithParam<TableCase> {};
+
+// A whole run's memory goes back when its table does, and the listing and the search take a
+// bounded room whatever the typed line: 256 rows of up to three 64-byte symbols and a line end,
+// with the end of each row, and one byte more than the longest symbol.
+TEST_P(TableMemoryTest, TheListingAndTheSearchTakeABoundedRoomAndAllIsGivenBack) {
+  std::FILE* stream = temporaryFileOf(GetParam().holdings);
+  ASSERT_NE(stream, nullptr);
+  FixedInput typing(std::string(200'000, 'Z') + "\n");
+  std::istream input(&typing);
+  NullOutput sink;
+  std::ostream output(&sink);
+  output << "warm" << 1 << std::flush;
+  const MemoryBudgetScope budget(std::uint64_t{1} << 40);
+  {
+    HoldingsTable table;
+    ASSERT_TRUE(loadAndClose(stream, table));
+    sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                 table.shareCounts.data(), table.sharePrices.data());
+    // From here on the budget counts what the listing and the search take beside the table.
+    startMemoryBudget(std::uint64_t{1} << 40);
+    listSymbols(output, table.holdingCount, table.symbols.data());
+    EXPECT_EQ(findSymbol(input, output, table.holdingCount, table.symbols.data()), -1);
+    constexpr std::uint64_t kListing = 256 * (3 * 64 + 1) + 256 * sizeof(std::size_t);
+    EXPECT_GE(memoryPeak(), GetParam().longestSymbol + 1);
+    // The allocator may round a string's room up to a multiple of 16, with its ending NUL.
+    EXPECT_LE(memoryPeak(), std::max(kListing, GetParam().longestSymbol + 1) + 16);
+  }
+  EXPECT_EQ(memoryLeft(), std::uint64_t{1} << 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TableMemoryTest,
+    testing::Values(
+        TableCase{"generated", generateHoldings(30'000, 3), 5},
+        TableCase{"one_symbol", holdingsOf(30'000, [](int) { return std::string("SAME"); }), 4},
+        TableCase{"long_symbols", holdingsOf(3'000,
+                                             [](int i) {
+                                               return std::string(i % 100 == 0 ? 100'000 : 4,
+                                                                  static_cast<char>('A' + i % 26));
+                                             }),
+                  100'000}),
+    [](const testing::TestParamInfo<TableCase>& c) { return c.param.name; });
+
+}  // namespace
