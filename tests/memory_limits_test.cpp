@@ -112,7 +112,7 @@ TEST(RoomUnderTest, IsWhatIsLeftAndNeverLess) {
 }
 
 #ifdef __linux__
-TEST(AvailableMemoryTest, StaysWithinTheAddressSpaceLimit) {
+TEST(AvailableMemoryTest, StaysWithinTheAddressSpaceLimitLessTheReserve) {
 #ifdef HOLDING_VALUE_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves large address ranges, so an address-space limit "
                   "says nothing about the program built with it";
@@ -129,8 +129,9 @@ TEST(AvailableMemoryTest, StaysWithinTheAddressSpaceLimit) {
     // An emulator such as qemu-user keeps the limit for itself and shows its own sizes.
     rlimit kept{};
     if (getrlimit(RLIMIT_AS, &kept) != 0 || kept.rlim_cur != bytes) _exit(3);
+    // The manual page's reserve, 1 MiB and a sixteenth of the room, is kept back.
     const std::uint64_t available = availableMemoryBytes();
-    _exit(available > 0 && available <= room ? 0 : 1);
+    _exit(available > 0 && available <= room - (std::uint64_t{1} << 20) - room / 16 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
