@@ -25,17 +25,31 @@ std::uint64_t lessReserve(std::uint64_t room) {
   return room > reserve ? room - reserve : 0;
 }
 
-// Reads standard input one byte per call, so that nothing is read ahead of what is used.
-class ByteInput : public std::streambuf {
+// Reads standard input one byte per call from a pipe or a terminal, so that nothing is read ahead
+// of what is used there; a regular file is read in blocks, and what was read ahead of what the
+// program took goes back to the file when the stream is synchronized.
+class TypedInput : public std::streambuf {
+ public:
+  TypedInput() : seekable_(inputIsSeekable()) {}
+
  protected:
   int_type underflow() override {
-    if (!readInputByte(byte_)) return traits_type::eof();
-    setg(&byte_, &byte_, &byte_ + 1);
-    return traits_type::to_int_type(byte_);
+    const std::size_t got = readInput(block_, seekable_ ? sizeof(block_) : 1);
+    if (got == 0) return traits_type::eof();
+    setg(block_, block_, block_ + got);
+    return traits_type::to_int_type(block_[0]);
+  }
+
+  int sync() override {
+    if (gptr() < egptr()) giveBackInput(static_cast<std::size_t>(egptr() - gptr()));
+    setg(block_, block_, block_);
+    return 0;
   }
 
  private:
-  char byte_ = 0;
+  // The block size changes only how many reads a long line takes.
+  char block_[1 << 16];
+  const bool seekable_;
 };
 
 // Holds output until it is flushed, then writes it whole to standard output.
@@ -95,7 +109,7 @@ class HeldOutput : public std::streambuf {
 
 std::streambuf& consoleInput() {
   if (std::streambuf* const console = consoleLineInput(); console != nullptr) return *console;
-  static ByteInput input;
+  static TypedInput input;
   return input;
 }
 

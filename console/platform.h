@@ -12,19 +12,23 @@
 // holdings file, the wait for a key and the memory the run may use.
 
 // Makes sure that standard input, output and error are open, opening the null device on any that
-// is closed, so that no file the program opens takes their place. Returns false when standard
-// output was closed: nothing the program writes can then be seen.
+// is closed, so that no file the program opens takes their place. On POSIX systems SIGPIPE is
+// ignored for the run, so that a pipe whose reader has gone makes a write fail, as on Windows,
+// instead of ending the process. Returns false when standard output was closed: nothing the
+// program writes can then be seen.
 bool prepareStandardStreams();
 
-// Standard input as a stream buffer that takes from the system only what is asked of it, one
-// byte at a time, so that whatever the program does not read stays there for the next reader.
-// A read that a signal interrupts is tried again; a read error counts as the end of the input.
+// Standard input as a stream buffer from which whatever the program does not take stays there
+// for the next reader: a pipe or a terminal is read one byte at a time; a regular file is read
+// in blocks, and synchronizing the buffer (pubsync) sets the file's offset back to just after
+// what the program took. A read that a signal interrupts is tried again, one that would block
+// waits for input, and a read error counts as the end of the input.
 std::streambuf& consoleInput();
 
 // Standard output as a stream buffer that holds what is written until it is flushed, then writes
-// it whole. Once a write fails (a full disk, a closed descriptor, an I/O error), every later one
-// fails at once, so the stream that uses it goes bad. A pipe whose reader has gone ends the
-// process by SIGPIPE, as usual.
+// it whole, waiting while a non-blocking descriptor is full. Once a write fails (a full disk, a
+// closed descriptor, a pipe whose reader has gone, an I/O error), every later one fails at once,
+// so the stream that uses it goes bad.
 std::streambuf& consoleOutput();
 
 // Opens the named file for reading in text mode, or returns null when it cannot be opened as a
@@ -37,10 +41,14 @@ std::FILE* openForReading(const std::string& name);
 // Enter, with Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-V counting as keys; all the bytes of that key are
 // taken (an arrow key's escape sequence, a character's UTF-8 bytes) and anything else typed by
 // then is discarded, so nothing reaches the shell. The terminal's settings are put back as they
-// were, also when SIGTERM, SIGHUP, SIGINT or SIGQUIT end the process during the wait, and are
-// made again when the process continues after being stopped. When standard input is not a
-// terminal, at most one character is taken from `input`, and none once it has ended. The line is
-// then ended.
+// were, also when a signal ends the process during the wait (every signal that can be caught and
+// whose default action ends the process: TERM, HUP, INT, QUIT, USR1, USR2, ALRM, VTALRM, PROF,
+// XCPU, XFSZ, SYS, TRAP, the crash signals SEGV, BUS, FPE, ILL and ABRT, and, where the system
+// has them, PWR, STKFLT, IO and the real-time signals), which then ends it as it would have; and
+// they are made again when the process continues after being stopped. When standard input is not
+// a terminal, at most one character is taken from `input`: its first byte and the UTF-8
+// continuation bytes that the first announces, as far as they follow it; none once the input has
+// ended. The line is then ended.
 void waitForKey(std::istream& input, std::ostream& output);
 
 // The memory, in bytes, that the run may take, less a reserve for what the run takes beside the

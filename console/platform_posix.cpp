@@ -20,13 +20,38 @@
 #include "console/memory_limits.h"
 #include "console/platform_system.h"
 
-bool readInputByte(char& byte) {
-  for (;;) {
-    const ssize_t got = read(STDIN_FILENO, &byte, 1);
-    if (got == 1) return true;
-    if (got < 0 && errno == EINTR) continue;
-    return false;
+namespace {
+
+// Waits until `fd` is ready for `events`, for a descriptor that said it would block.
+void waitUntilReady(int fd, short events) {
+  pollfd ready{fd, events, 0};
+  while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
   }
+}
+
+bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+}  // namespace
+
+std::size_t readInput(char* to, std::size_t size) {
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, to, size);
+    if (got > 0) return static_cast<std::size_t>(got);
+    if (got == 0) return 0;
+    if (errno == EINTR) continue;
+    if (!wouldBlock(errno)) return 0;
+    waitUntilReady(STDIN_FILENO, POLLIN);
+  }
+}
+
+bool inputIsSeekable() {
+  struct stat status {};
+  return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) &&
+         lseek(STDIN_FILENO, 0, SEEK_CUR) != -1;
+}
+
+void giveBackInput(std::size_t bytes) {
+  lseek(STDIN_FILENO, -static_cast<off_t>(bytes), SEEK_CUR);
 }
 
 std::streambuf* consoleLineInput() { return nullptr; }
@@ -37,6 +62,10 @@ bool writeOutput(const char* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t wrote = write(STDOUT_FILENO, bytes, size);
     if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && wouldBlock(errno)) {
+      waitUntilReady(STDOUT_FILENO, POLLOUT);
+      continue;
+    }
     if (wrote <= 0) return false;
     bytes += wrote;
     size -= static_cast<std::size_t>(wrote);
@@ -59,6 +88,8 @@ std::FILE* openForReading(const std::string& name) {
 }
 
 bool prepareStandardStreams() {
+  // A reader that has gone makes a write fail, and the run goes on to its end.
+  signal(SIGPIPE, SIG_IGN);
   bool outputOpen = true;
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -76,7 +107,38 @@ namespace {
 termios savedSettings{};
 termios waitSettings{};
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// The signals that can be caught and whose default action ends the process: during the wait each
+// puts the terminal back first. Not PIPE, which the run ignores.
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+    SIGXFSZ, SIGSYS, SIGTRAP, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef __linux__
+    // Elsewhere SIGIO is ignored by default.
+    SIGIO,
+#endif
+};
+
+// The fixed signals above, then the real-time ones, where the system has them.
+constexpr std::size_t kMostEndingSignals = std::size(kEndingSignals) + 64;
+
+// The signals whose handlers the wait sets, into `signals`; returns how many.
+std::size_t endingSignals(int (&signals)[kMostEndingSignals]) {
+  std::size_t count = 0;
+  for (const int signalNumber : kEndingSignals) signals[count++] = signalNumber;
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX && count < kMostEndingSignals;
+       ++signalNumber) {
+    signals[count++] = signalNumber;
+  }
+#endif
+  return count;
+}
 
 // Handlers that end or stop the process are reset to the default as they run, and do not block
 // their signal, so that raising it again takes effect at once.
@@ -121,7 +183,7 @@ void readRestOfKey(unsigned char first) {
     // says is not valid for polling (as some do for a terminal) ends the key.
     if (polled <= 0 || (ready.revents & POLLIN) == 0) return;
     char next = 0;
-    if (!readInputByte(next)) return;
+    if (readInput(&next, 1) == 0) return;
   }
 }
 
@@ -135,11 +197,13 @@ bool readKeyFromTerminal() {
   waitSettings.c_cc[VMIN] = 1;
   waitSettings.c_cc[VTIME] = 0;
 
-  struct sigaction oldEnding[std::size(kEndingSignals)];
+  int signals[kMostEndingSignals];
+  const std::size_t signalCount = endingSignals(signals);
+  struct sigaction oldEnding[kMostEndingSignals];
   struct sigaction oldStop {};
   struct sigaction oldContinue {};
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    installHandler(kEndingSignals[i], restoreAndEnd, kOneShot, &oldEnding[i]);
+  for (std::size_t i = 0; i < signalCount; ++i) {
+    installHandler(signals[i], restoreAndEnd, kOneShot, &oldEnding[i]);
   }
   installHandler(SIGTSTP, restoreAndStop, kOneShot, &oldStop);
   // Without SA_RESTART, so that the read sees the interruption and is tried again.
@@ -147,14 +211,12 @@ bool readKeyFromTerminal() {
 
   if (tcsetattr(STDIN_FILENO, TCSANOW, &waitSettings) == 0) {
     char first = 0;
-    if (readInputByte(first)) readRestOfKey(static_cast<unsigned char>(first));
+    if (readInput(&first, 1) == 1) readRestOfKey(static_cast<unsigned char>(first));
   }
   // Anything still pending is dropped, so that it does not reach the shell.
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedSettings);
 
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    sigaction(kEndingSignals[i], &oldEnding[i], nullptr);
-  }
+  for (std::size_t i = 0; i < signalCount; ++i) sigaction(signals[i], &oldEnding[i], nullptr);
   sigaction(SIGTSTP, &oldStop, nullptr);
   sigaction(SIGCONT, &oldContinue, nullptr);
   return true;
@@ -162,10 +224,34 @@ bool readKeyFromTerminal() {
 
 }  // namespace
 
+namespace {
+
+// Takes one character from `input`: its first byte, and the UTF-8 continuation bytes that a first
+// byte from 0xC0 on announces, as far as they follow it. What was read ahead of it goes back.
+void takeCharacter(std::istream& input) {
+  std::streambuf* const typed = input.rdbuf();
+  using Traits = std::istream::traits_type;
+  const Traits::int_type first = typed->sbumpc();
+  if (Traits::eq_int_type(first, Traits::eof())) return;
+  const auto lead = static_cast<unsigned char>(Traits::to_char_type(first));
+  const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  for (int taken = 1; taken < length; ++taken) {
+    const Traits::int_type next = typed->sgetc();
+    if (Traits::eq_int_type(next, Traits::eof()) ||
+        (static_cast<unsigned char>(Traits::to_char_type(next)) & 0xC0) != 0x80) {
+      break;
+    }
+    typed->sbumpc();
+  }
+  typed->pubsync();
+}
+
+}  // namespace
+
 void waitForKey(std::istream& input, std::ostream& output) {
   output << "Press any key to continue . . . " << std::flush;
   if (!isatty(STDIN_FILENO) || !readKeyFromTerminal()) {
-    if (input.good()) input.get();
+    if (input.good()) takeCharacter(input);
   }
   output << '\n' << std::flush;
 }

@@ -156,7 +156,15 @@ std::uint64_t jobRoom() {
 
 }  // namespace
 
-bool readInputByte(char& byte) { return _read(0, &byte, 1) == 1; }
+std::size_t readInput(char* to, std::size_t size) {
+  const int got = _read(0, to, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+// Redirected input is read a byte at a time here, as it always was.
+bool inputIsSeekable() { return false; }
+
+void giveBackInput(std::size_t) {}
 
 std::streambuf* consoleLineInput() {
   if (!isConsole(GetStdHandle(STD_INPUT_HANDLE))) return nullptr;

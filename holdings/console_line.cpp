@@ -17,4 +17,6 @@ void readConsoleLine(std::istream& input, std::ostream& output, std::string& lin
     if (Traits::to_char_type(c) == '\n') break;
     if (line.size() < keep) line.push_back(Traits::to_char_type(c));
   }
+  // Whatever was read ahead of the line goes back where it can.
+  typed->pubsync();
 }

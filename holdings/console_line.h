@@ -14,7 +14,8 @@ void endConsoleLine(std::ostream& output);
 // from `input` into `line`: every character up to, not including, the newline, with nothing
 // trimmed. When `input` has already ended, the line is empty. The whole line is read, but only its
 // first `keep` characters are kept; `line` keeps its capacity, so nothing is allocated when that
-// holds `keep` characters.
+// holds `keep` characters. The input's buffer is then synchronized, so that one that read ahead
+// of the line can give the rest back.
 void readConsoleLine(std::istream& input, std::ostream& output, std::string& line,
                      std::size_t keep = std::string::npos);
 

@@ -367,4 +367,68 @@ TEST_F(TypedInputTest, AFileIsLeftJustAfterWhatTheProgramUsed) {
       << shown(result.output);
 }
 
+// A typed line from a regular file is read in blocks of 64 KiB; the file's offset is then set
+// back to just after what the program took, so the next reader finds all the rest. The symbol's
+// line end falls one byte before the end of the second block read, on its last byte, or on the
+// first byte of the next; and far beyond.
+class LongTypedLineTest : public TypedInputTest, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(LongTypedLineTest, TheRestOfTheFileIsLeftAfterTheKey) {
+  const std::string symbol(GetParam(), 'S');
+  const ProgramResult result =
+      runProgram({"sh", "-c", "\"$0\"; status=$?; cat; exit $status", HOLDING_VALUE_PROGRAM},
+                 folder.path, "holdings.txt\n" + symbol + "\nxfurther line\n");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 254);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_TRUE(result.output.ends_with("Error: Stock symbol not found\n" + std::string(kWait) +
+                                      "further line\n"))
+      << shown(result.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongTypedLineTest,
+                         testing::Values(std::size_t{65534}, std::size_t{65535},
+                                         std::size_t{65536}, std::size_t{1} << 20));
+
+// The key at the wait is one character: a UTF-8 character's bytes together. From a file, a byte
+// that does not continue the character stays there; from a pipe the rest is left all the same.
+struct KeyCase {
+  std::string name;
+  std::string key;
+  std::string left;
+  bool throughPipe;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class RedirectedKeyTest : public TypedInputTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(RedirectedKeyTest, TheWaitTakesOneWholeCharacter) {
+  const std::string typed = "holdings.txt\nKO\n" + GetParam().key + "REST";
+  ProgramResult result;
+  if (GetParam().throughPipe) {
+    RunOptions options;
+    options.inputThroughPipe = true;
+    result = run(folder.path, typed, options);
+  } else {
+    result = runProgram({"sh", "-c", "\"$0\"; status=$?; cat; exit $status", HOLDING_VALUE_PROGRAM},
+                        folder.path, typed);
+    result.leftOver = result.output.substr(result.output.rfind(kWait) + kWait.size());
+  }
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.leftOver, GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RedirectedKeyTest,
+    testing::Values(KeyCase{"two_bytes_from_a_file", "\xC3\xA9", "REST", false},
+                    KeyCase{"two_bytes_from_a_pipe", "\xC3\xA9", "REST", true},
+                    KeyCase{"three_bytes_from_a_file", "\xE2\x82\xAC", "REST", false},
+                    KeyCase{"four_bytes_from_a_pipe", "\xF0\x9F\x98\x80", "REST", true},
+                    KeyCase{"a_cut_character_from_a_file", "\xE2\x82", "REST", false},
+                    KeyCase{"a_lead_byte_and_a_letter_from_a_file", "\xC3", "REST", false},
+                    KeyCase{"one_ascii_byte_from_a_pipe", "x", "REST", true}),
+    [](const testing::TestParamInfo<KeyCase>& c) { return c.param.name; });
+
 }  // namespace

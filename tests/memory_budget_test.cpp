@@ -23,16 +23,17 @@
 
 namespace {
 
+// The allocation functions are called themselves: a new-expression whose memory is never looked
+// at may be left out by the compiler, and so never charged.
 TEST(MemoryBudgetTest, ChargesTheBytesAskedForAndGivesThemBackWhenFreed) {
   const MemoryBudgetScope budget(1000);
-  auto block = std::make_unique<char[]>(600);
+  void* block = ::operator new(600);
   EXPECT_EQ(memoryLeft(), 400u);
-  block.reset();
+  ::operator delete(block);
   EXPECT_EQ(memoryLeft(), 1000u);
   EXPECT_EQ(memoryPeak(), 600u);
   // The peak is what was held at once, not what was taken in all.
-  block = std::make_unique<char[]>(500);
-  block.reset();
+  ::operator delete[](::operator new[](500));
   EXPECT_EQ(memoryPeak(), 600u);
 }
 
@@ -43,16 +44,15 @@ TEST(MemoryBudgetTest, TakesTheWholeBudgetAndRefusesOneByteMore) {
   std::uint64_t leftWhenFull = 1;
   {
     const MemoryBudgetScope budget(1000);
-    auto whole = std::make_unique<char[]>(1000);
+    void* const whole = ::operator new(1000);
     leftWhenFull = memoryLeft();
-    // The allocation functions themselves, which a new-expression whose result is unused need
-    // not call.
     try {
       ::operator delete(::operator new(1));
     } catch (const std::bad_alloc&) {
       threw = true;
     }
     refused = ::operator new(1, std::nothrow);
+    ::operator delete(whole);
   }
   EXPECT_EQ(leftWhenFull, 0u);
   EXPECT_TRUE(threw);
@@ -63,33 +63,33 @@ TEST(MemoryBudgetTest, TakesTheWholeBudgetAndRefusesOneByteMore) {
 
 TEST(MemoryBudgetTest, ABlockAsLargeAsTheAddressSpaceIsRefused) {
   const MemoryBudgetScope budget(kUnlimitedMemory);
-  std::allocator<char> allocator;
-  EXPECT_THROW(static_cast<void>(allocator.allocate(SIZE_MAX - 8)), std::bad_alloc);
+  // Through a variable, so that the compiler does not see the size coming.
+  volatile std::size_t huge = SIZE_MAX - 8;
+  EXPECT_THROW(::operator delete(::operator new(huge)), std::bad_alloc);
   EXPECT_EQ(memoryPeak(), 0u);
 }
 
 TEST(MemoryBudgetTest, OverAlignedBlocksAreAlignedAndCharged) {
-  struct alignas(256) Wide {
-    char bytes[256];
-  };
   const MemoryBudgetScope budget(1000);
-  auto wide = std::make_unique<Wide[]>(2);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide.get()) % 256, 0u);
-  EXPECT_EQ(memoryLeft(), 1000u - 2 * 256);
-  EXPECT_THROW(static_cast<void>(std::make_unique<Wide[]>(2)), std::bad_alloc);
-  wide.reset();
+  void* const wide = ::operator new(512, std::align_val_t{256});
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % 256, 0u);
+  EXPECT_EQ(memoryLeft(), 1000u - 512);
+  EXPECT_THROW(::operator delete(::operator new(512, std::align_val_t{256}), std::align_val_t{256}),
+               std::bad_alloc);
+  ::operator delete(wide, std::align_val_t{256});
   EXPECT_EQ(memoryLeft(), 1000u);
 }
 
 TEST(MemoryBudgetTest, ABudgetStartsFromWhatIsHeldWhenItStarts) {
-  auto before = std::make_unique<char[]>(5000);
+  void* const before = ::operator new(5000);
   const MemoryBudgetScope budget(100);
   EXPECT_EQ(memoryLeft(), 100u);
   // Giving back what was held before makes no room beyond the budget.
-  before.reset();
+  ::operator delete(before);
   EXPECT_EQ(memoryLeft(), 100u);
-  auto block = std::make_unique<char[]>(100);
+  void* const block = ::operator new(100);
   EXPECT_EQ(memoryLeft(), 0u);
+  ::operator delete(block);
 }
 
 // Takes whatever is written, without keeping it.
@@ -152,7 +152,7 @@ TEST_P(TableMemoryTest, TheListingAndTheSearchTakeABoundedRoomAndAllIsGivenBack)
     constexpr std::uint64_t kListing = 256 * (3 * 64 + 1) + 256 * sizeof(std::size_t);
     EXPECT_GE(memoryPeak(), GetParam().longestSymbol + 1);
     // The allocator may round a string's room up to a multiple of 16, with its ending NUL.
-    EXPECT_LE(memoryPeak(), std::max(kListing, GetParam().longestSymbol + 1) + 16);
+    EXPECT_LE(memoryPeak(), std::max<std::uint64_t>(kListing, GetParam().longestSymbol + 1) + 16);
   }
   EXPECT_EQ(memoryLeft(), std::uint64_t{1} << 40);
 }

@@ -182,10 +182,19 @@ TEST_P(TerminalSignalTest, ASignalDuringTheWaitEndsTheRunWithTheTerminalPutBack)
       << "the terminal was left changed";
 }
 
+// Every signal that can be caught and whose default action ends the process, but PIPE, which
+// the run ignores; the crash signals among them, and the first and last real-time signals.
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
-                         testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
+                                         SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,
+                                         SIGTRAP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+                                         SIGPWR, SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMIN + 1,
+                                         SIGRTMAX),
                          [](const testing::TestParamInfo<int>& c) {
-                           return std::string(sigabbrev_np(c.param));
+                           const char* const name = sigabbrev_np(c.param);
+                           if (name != nullptr) return std::string(name);
+                           return c.param == SIGRTMAX ? std::string("RTMAX")
+                                                      : "RTMIN" + std::to_string(c.param - SIGRTMIN);
                          });
 
 TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {

@@ -1,0 +1,168 @@
+// Runs the built program with standard input and output as a shell, a script or another program
+// may hand them over: a pipe whose reader has gone, and pipes left non-blocking whose other end
+// comes late. Each run must go through all its steps as with a terminal or a file.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "testing/holdings_generator.h"
+#include "tests/program_runner.h"
+
+namespace {
+
+constexpr std::string_view kWait = "Press any key to continue . . . \n";
+
+// Starts the program in `folder` with `in` and `out` as its standard input and output and
+// standard error into `errors`; returns its process id.
+pid_t start(const std::string& folder, int in, int out, const std::string& errors) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+      chdir(folder.c_str()) != 0) {
+    _exit(127);
+  }
+  for (int fd = 3; fd < 256; ++fd) close(fd);
+  // As a shell starts it: an ignored signal would stay ignored in the program.
+  signal(SIGPIPE, SIG_DFL);
+  execl(HOLDING_VALUE_PROGRAM, HOLDING_VALUE_PROGRAM, static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = write(fd, bytes.data(), bytes.size());
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+std::string readAll(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t got; (got = read(fd, buffer, sizeof(buffer))) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+class DescriptorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(std::filesystem::path(folder_.path) / "holdings.txt", std::ios::binary)
+        << holdings_;
+    signal(SIGPIPE, SIG_IGN);
+  }
+
+  // Waits for the program and returns its status as waitpid gives it.
+  static int finish(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  }
+
+  std::string errorsPath() const { return folder_.path + "/../errors-" + std::to_string(getpid()); }
+
+  // Enough holdings that the listing is more than a pipe holds.
+  std::string holdings_ = generateHoldings(30'000, 7);
+  TemporaryFolder folder_;
+};
+
+TEST_F(DescriptorTest, AReaderThatGoesAwayIsALostOutputAndTheRunGoesOn) {
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_TRUE(writeAll(in[1], "holdings.txt\nZZZZZZ\nxREST"));
+  close(in[1]);
+  close(out[0]);
+  const pid_t child = start(folder_.path, in[0], out[1], errorsPath());
+  close(out[1]);
+  const int status = finish(child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 252);
+  EXPECT_EQ(fileText(errorsPath()), "");
+  // Both lines and the key were taken, and nothing more.
+  EXPECT_EQ(readAll(in[0]), "REST");
+  close(in[0]);
+  std::filesystem::remove(errorsPath());
+}
+
+TEST_F(DescriptorTest, ANonBlockingOutputWhoseReaderComesLateGetsItAll) {
+  const std::string typed = "holdings.txt\nZZZZZZ\nx";
+  const ProgramResult toFile = runProgram({HOLDING_VALUE_PROGRAM}, folder_.path, typed);
+  ASSERT_EQ(toFile.exitCode, 254);
+  ASSERT_GT(toFile.output.size(), std::size_t{1} << 17);
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_TRUE(writeAll(in[1], typed));
+  close(in[1]);
+  ASSERT_EQ(fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK), 0);
+  const pid_t child = start(folder_.path, in[0], out[1], errorsPath());
+  close(in[0]);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::string output;
+  std::thread reader([&] { output = readAll(out[0]); });
+  const int status = finish(child);
+  // The flags are the pipe's, shared with the program: it left them as it found them.
+  EXPECT_NE(fcntl(out[1], F_GETFL) & O_NONBLOCK, 0);
+  close(out[1]);
+  reader.join();
+  close(out[0]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 254);
+  EXPECT_EQ(fileText(errorsPath()), "");
+  EXPECT_TRUE(output == toFile.output) << output.size() << " bytes of " << toFile.output.size();
+  std::filesystem::remove(errorsPath());
+}
+
+TEST_F(DescriptorTest, ANonBlockingInputWhoseWriterComesLateIsWaitedFor) {
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK), 0);
+  const std::string symbol = holdings_.substr(holdings_.find('\n') + 1, 20);
+  const std::string wanted = symbol.substr(0, symbol.find(' '));
+  const pid_t child = start(folder_.path, in[0], out[1], errorsPath());
+  close(out[1]);
+  std::string output;
+  std::thread reader([&] { output = readAll(out[0]); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(writeAll(in[1], "holdings.txt\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(writeAll(in[1], wanted + "\nx"));
+  const int status = finish(child);
+  EXPECT_NE(fcntl(in[0], F_GETFL) & O_NONBLOCK, 0);
+  close(in[1]);
+  close(in[0]);
+  reader.join();
+  close(out[0]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output.substr(0, 200);
+  EXPECT_EQ(fileText(errorsPath()), "");
+  EXPECT_TRUE(output.starts_with("Enter the filename: \nAvailable stocks: "))
+      << output.substr(0, 200);
+  EXPECT_TRUE(output.ends_with("\n\n" + std::string(kWait))) << output.substr(0, 200);
+  std::filesystem::remove(errorsPath());
+}
+
+}  // namespace
