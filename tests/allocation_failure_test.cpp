@@ -95,15 +95,14 @@ class AllocationFailureTest : public testing::TestWithParam<std::tuple<RunCase, 
 };
 
 TEST_P(AllocationFailureTest, EveryRefusalEndsWithTheStepsLineTheWaitAndItsStatus) {
-  const std::string countFile = folder_.path + "/../allocations-" +
-                                std::to_string(std::get<1>(GetParam())) + "-" +
-                                std::get<0>(GetParam()).name;
+  // Beside the program's folder, not in it, so that the run sees only its holdings file.
+  const TemporaryFolder counts;
+  const std::string countFile = counts.path + "/allocations";
   const ProgramResult whole = run({"HOLDING_VALUE_ALLOCATIONS=" + countFile});
   ASSERT_EQ(whole.exitCode, std::get<0>(GetParam()).status) << whole.output << whole.errors;
   std::ifstream counted(countFile);
   long long allocations = -1;
   counted >> allocations;
-  std::filesystem::remove(countFile);
   ASSERT_GT(allocations, 0) << "the allocator counted nothing";
   const std::string all = std::get<1>(GetParam()) ? "1" : "0";
   int refusedRuns = 0;

@@ -77,11 +77,13 @@ class DescriptorTest : public testing::Test {
     return status;
   }
 
-  std::string errorsPath() const { return folder_.path + "/../errors-" + std::to_string(getpid()); }
+  // Beside the program's folder, not in it, so that the run sees only its holdings file.
+  std::string errorsPath() const { return streams_.path + "/errors"; }
 
   // Enough holdings that the listing is more than a pipe holds.
   std::string holdings_ = generateHoldings(30'000, 7);
   TemporaryFolder folder_;
+  TemporaryFolder streams_;
 };
 
 TEST_F(DescriptorTest, AReaderThatGoesAwayIsALostOutputAndTheRunGoesOn) {
@@ -101,7 +103,6 @@ TEST_F(DescriptorTest, AReaderThatGoesAwayIsALostOutputAndTheRunGoesOn) {
   // Both lines and the key were taken, and nothing more.
   EXPECT_EQ(readAll(in[0]), "REST");
   close(in[0]);
-  std::filesystem::remove(errorsPath());
 }
 
 TEST_F(DescriptorTest, ANonBlockingOutputWhoseReaderComesLateGetsItAll) {
@@ -131,7 +132,6 @@ TEST_F(DescriptorTest, ANonBlockingOutputWhoseReaderComesLateGetsItAll) {
   EXPECT_EQ(WEXITSTATUS(status), 254);
   EXPECT_EQ(fileText(errorsPath()), "");
   EXPECT_TRUE(output == toFile.output) << output.size() << " bytes of " << toFile.output.size();
-  std::filesystem::remove(errorsPath());
 }
 
 TEST_F(DescriptorTest, ANonBlockingInputWhoseWriterComesLateIsWaitedFor) {
@@ -162,7 +162,6 @@ TEST_F(DescriptorTest, ANonBlockingInputWhoseWriterComesLateIsWaitedFor) {
   EXPECT_TRUE(output.starts_with("Enter the filename: \nAvailable stocks: "))
       << output.substr(0, 200);
   EXPECT_TRUE(output.ends_with("\n\n" + std::string(kWait))) << output.substr(0, 200);
-  std::filesystem::remove(errorsPath());
 }
 
 }  // namespace

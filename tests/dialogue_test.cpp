@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -157,6 +158,25 @@ INSTANTIATE_TEST_SUITE_P(
                               "SYM999" + std::string(40, 'S')},
                     ExactCase{"long_symbols", longSymbols(), std::string(300'000, 'C')}),
     [](const testing::TestParamInfo<ExactCase>& c) { return c.param.name; });
+
+// A locale whose numbers use a comma for the point and group thousands with dots.
+struct CommaDecimals : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+// The report writes its numbers in the classic form, whatever locale the output stream has.
+TEST(DialogueTest, NumbersAreWrittenWithAFullStopWhateverTheStreamsLocale) {
+  std::istringstream input(kHoldings + "\nKO\n");
+  std::ostringstream output;
+  output.imbue(std::locale(std::locale::classic(), new CommaDecimals));
+  ASSERT_EQ(runDialogue(input, output), ExitStatus::reported);
+  EXPECT_TRUE(output.str().ends_with("Number of Shares:                                   400\n"
+                                     "Current Price (per share):                        61.08\n"
+                                     "Current Value:                                 24432.00\n\n"))
+      << output.str();
+}
 
 TEST(DialogueTest, ANameWithANulByteNamesNoFile) {
   const DialogueRun run = runWithin(kHoldings + std::string("\0x", 2) + "\nKO\n", 1'000'000);

@@ -349,41 +349,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 true}));
 
-// Hostile files whose outcome is not fixed: the run must still end normally, with nothing on
-// standard error and the dialogue in its usual shape.
-struct HostileCase {
-  std::string name;
-  std::string fixture;
-  std::string typed;
-};
-
-void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
-
-class HostileFileTest : public testing::TestWithParam<HostileCase> {};
-
-TEST_P(HostileFileTest, EndsNormallyWithoutStandardError) {
-  const HostileCase& c = GetParam();
-  const ProgramResult result = runCase({{c.fixture, "h.txt"}}, {}, c.typed, {});
-  ASSERT_FALSE(result.timedOut);
-  EXPECT_TRUE(result.exitCode == kReported || result.exitCode == kNotFound ||
-              result.exitCode == kInvalidCount)
-      << result.exitCode;
-  EXPECT_EQ(result.errors, "");
-  EXPECT_TRUE(result.output.starts_with("Enter the filename: ")) << shown(result.output);
-  if (result.exitCode != kInvalidCount) {
-    EXPECT_TRUE(result.output.starts_with("Enter the filename: \nAvailable stocks: \n\n"))
-        << shown(result.output);
-    EXPECT_NE(result.output.find("\n\nEnter the symbol: \n\n"), std::string::npos);
-  }
-}
-
+// Binary garbage, and records of random bytes in a file that ends before its count: every field
+// of them is defined, so their whole dialogue is too. garbage.bin's first line holds no number,
+// so its table is empty; garbage_records.txt says 40 and holds 36 records of random bytes, so
+// four entries stay empty and an empty typed symbol, or input that has ended, finds one of them.
 INSTANTIATE_TEST_SUITE_P(
-    Garbage, HostileFileTest,
-    testing::Values(HostileCase{"binary_garbage", "garbage.bin", "h.txt\nAAA\n"},
-                    HostileCase{"binary_garbage_typed_symbol", "garbage.bin",
-                                std::string("h.txt\n\xff\0\x1a\r\n", 11)},
-                    HostileCase{"garbage_records", "garbage_records.txt", "h.txt\n\n"},
-                    HostileCase{"garbage_records_input_ends", "garbage_records.txt", "h.txt\n"}));
+    Garbage, RunTest,
+    testing::Values(RunCase{"binary_garbage", {{"garbage.bin", "h.txt"}}, "h.txt\nAAA\n",
+                            "garbage_bin", kNotFound},
+                    RunCase{"binary_garbage_typed_symbol",
+                            {{"garbage.bin", "h.txt"}},
+                            std::string("h.txt\n\xff\0\x1a\r\n", 11),
+                            "garbage_bin",
+                            kNotFound},
+                    RunCase{"garbage_records", {{"garbage_records.txt", "h.txt"}}, "h.txt\n\n",
+                            "garbage_records", kReported},
+                    RunCase{"garbage_records_input_ends",
+                            {{"garbage_records.txt", "h.txt"}},
+                            "h.txt\n",
+                            "garbage_records",
+                            kReported}));
 
 TEST(LongLineTest, ARecordLineOfTwentyMegabytesIsReportedWhole) {
   TemporaryFolder folder;

@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{" Foods# 10 2", "", "Foods", 10, 2.0},
         RecordCase{"X A  B# 1 2", "X", "A  B", 1, 2.0},
         RecordCase{"X\tY Tab\tName# 1 2", "X\tY", "Tab\tName", 1, 2.0},
+        // Only a blank or the line end closes a word: a '#' before a tab does not end the name.
+        RecordCase{"X N#\tY# 1 2", "X", "N#\tY", 1, 2.0},
         RecordCase{"\xC3\xA9 Caf\xC3\xA9 \xFF# 1 2", "\xC3\xA9", "Caf\xC3\xA9 \xFF", 1, 2.0},
         RecordCase{std::string("A\0B N\0M# 1 2", 12), std::string("A\0B", 3),
                    std::string("N\0M", 3), 1, 2.0}));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -53,6 +55,20 @@ INSTANTIATE_TEST_SUITE_P(
                                "Number of Shares:                            2147483647\n"
                                "Current Price (per share):                      1234.57\n"
                                "Current Value:                         2651214161612.77\n"}));
+
+// The longest value the report writes, the most negative double with two decimals, 313 bytes:
+// shown whole, its minus sign and last digit included, as C's printf shows it.
+TEST(HoldingReportTest, WritesTheLongestPriceWhole) {
+  char longest[400];
+  std::snprintf(longest, sizeof(longest), "%.2f", -std::numeric_limits<double>::max());
+  ASSERT_EQ(std::string(longest).size(), 313u);
+  std::ostringstream output;
+  writeHoldingReport(output, "Big", 1, -std::numeric_limits<double>::max());
+  EXPECT_EQ(output.str(), std::string("Company Name:                                       Big\n"
+                          "Number of Shares:                                     1\n"
+                          "Current Price (per share):    ") + longest + "\n"
+                          "Current Value:                " + longest + "\n");
+}
 
 // A value one byte short of its field, filling it, and one byte over, which pushes it right.
 TEST(HoldingReportTest, PadsAValueToItsFieldAndWritesALongerOneWhole) {

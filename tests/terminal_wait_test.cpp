@@ -169,6 +169,32 @@ INSTANTIATE_TEST_SUITE_P(Keys, TerminalKeyTest,
                                          KeyCase{"CtrlV", "\x16"}),
                          [](const testing::TestParamInfo<KeyCase>& c) { return c.param.name; });
 
+// An escape sequence whose bytes arrive apart, as over a slow link, is still one key.
+TEST(TerminalKeyTest, AKeyWhoseBytesArriveApartIsTakenWhole) {
+  WaitingProgram program;
+  ASSERT_TRUE(program.ready()) << program.failure();
+  program.terminal().type("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  program.terminal().type("[A");
+  ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
+  ASSERT_TRUE(WIFEXITED(program.status()));
+  EXPECT_EQ(WEXITSTATUS(program.status()), 0);
+  EXPECT_EQ(program.writtenDuringWait(), "\r\n");
+  EXPECT_EQ(pendingInput(program.terminal()), 0) << "part of the key was left for the shell";
+}
+
+// A second key typed with the first is dropped, so that it does not reach the shell.
+TEST(TerminalKeyTest, ASecondKeyTypedAtOnceIsDiscarded) {
+  WaitingProgram program;
+  ASSERT_TRUE(program.ready()) << program.failure();
+  program.terminal().type("xy");
+  ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
+  ASSERT_TRUE(WIFEXITED(program.status()));
+  EXPECT_EQ(WEXITSTATUS(program.status()), 0);
+  EXPECT_EQ(program.writtenDuringWait(), "\r\n");
+  EXPECT_EQ(pendingInput(program.terminal()), 0) << "the second key was left for the shell";
+}
+
 class TerminalSignalTest : public testing::TestWithParam<int> {};
 
 TEST_P(TerminalSignalTest, ASignalDuringTheWaitEndsTheRunWithTheTerminalPutBack) {

@@ -128,6 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"lead_f5", "\xF5\x80\x80\x80", 0},
         SequenceCase{"stray_continuation", "\x80", 0},
         SequenceCase{"continuation_above_bf", "\xC2\xC0", 0},
+        // The last continuation byte of a longer sequence is checked too.
+        SequenceCase{"three_with_a_bad_last_byte", "\xE2\x82\x41", 0},
+        SequenceCase{"four_with_a_bad_last_byte", "\xF0\x9F\x98\x41", 0},
         SequenceCase{"cut_short", "\xE0\xA0", 0}),
     [](const testing::TestParamInfo<SequenceCase>& c) { return c.param.name; });
 
