@@ -11,6 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#endif
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -243,34 +248,68 @@ std::filesystem::path memoryGroupFolder() {
   return {};
 }
 
+// A control group made by a test, removed on every way out of it.
+struct ControlGroup {
+  std::filesystem::path folder;
+  ~ControlGroup() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove(folder, ignored);
+  }
+};
+
 // In a container, a memory control group that has written files is mostly page cache, which
 // the kernel reclaims when it needs room: that is no reason to refuse a small file.
 TEST(ControlGroupTest, AGroupFullOfPageCacheStillHasRoom) {
+#ifndef __linux__
+  GTEST_SKIP() << "memory control groups are Linux's";
+#else
   const std::filesystem::path parent = memoryGroupFolder();
   if (parent.empty()) GTEST_SKIP() << "no cgroup v1 memory hierarchy here";
-  const std::filesystem::path group = parent / ("holding-value-test-" + std::to_string(getpid()));
+  // The cache must be a disk's: the pages of a file in memory (tmpfs) count against the limit
+  // and cannot be reclaimed. The test's working folder is the build's.
+  const std::filesystem::path disk = std::filesystem::current_path();
+  struct statfs system {};
+  if (statfs(disk.c_str(), &system) != 0 || system.f_type == TMPFS_MAGIC) {
+    GTEST_SKIP() << "the build folder " << disk << " is not on a disk, so no page cache can be "
+                 << "made there";
+  }
+  ControlGroup group;
   std::error_code error;
-  if (!std::filesystem::create_directory(group, error)) {
+  const std::filesystem::path made = parent / ("holding-value-test-" + std::to_string(getpid()));
+  if (!std::filesystem::create_directory(made, error)) {
     GTEST_SKIP() << "cannot make a memory control group here: " << error.message();
   }
+  group.folder = made;
   constexpr std::uint64_t kLimit = 512 * kMiB;
-  std::ofstream(group / "memory.limit_in_bytes") << kLimit;
-  TemporaryFolder folder;
+  std::ofstream(made / "memory.limit_in_bytes") << kLimit;
+  std::uint64_t written = 0;
+  std::ifstream(made / "memory.limit_in_bytes") >> written;
+  ASSERT_EQ(written, kLimit) << "the group's limit was not written";
+  char pattern[] = "holding-value-cache-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = disk / pattern;
+  struct RemoveFolder {
+    std::filesystem::path path;
+    ~RemoveFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removeFolder{folder};
   std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
-                             std::filesystem::path(folder.path) / "holdings.txt");
+                             folder / "holdings.txt");
   // The shell joins the group, fills it with the cache of a file larger than its limit, and
   // becomes the program.
   const ProgramResult result =
       runProgram({"sh", "-c",
                   "echo $$ > \"$1/cgroup.procs\" && head -c 640M /dev/zero > cache.bin && "
                   "exec \"$0\"",
-                  HOLDING_VALUE_PROGRAM, group.string()},
-                 folder.path, "holdings.txt\nKO\n");
-  std::filesystem::remove(group, error);
+                  HOLDING_VALUE_PROGRAM, made.string()},
+                 folder.string(), "holdings.txt\nKO\n");
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.exitCode, 0) << shown(result.output);
   EXPECT_NE(result.output.find("The Coca-Cola Company"), std::string::npos) << shown(result.output);
+#endif
 }
 
 TEST(ReadErrorTest, AFileThatFailsToReadIsNeverTakenForItsEnd) {

@@ -214,7 +214,7 @@ TEST(ReadHoldingsTest, LinesThatSpanBlocksAreReadWhole) {
 }
 
 #ifdef __GLIBC__
-// A stream that gives `good` bytes of records and then fails as a disk does, with EIO.
+// A stream that gives its bytes of records and then fails as a disk does, with EIO.
 struct FailingSource {
   std::string bytes;
   std::size_t at = 0;
@@ -231,6 +231,7 @@ ssize_t readFailing(void* cookie, char* to, std::size_t size) {
   source->at += given;
   return static_cast<ssize_t>(given);
 }
+#endif
 
 // 60,000 records are announced; the disk fails after some 10,000 of them, in the middle of a
 // line, or right after a line end, where the reader looks ahead for the next record line, or
@@ -247,6 +248,9 @@ void PrintTo(const FailingCase& c, std::ostream* out) { *out << c.name; }
 class ReadErrorTest : public testing::TestWithParam<FailingCase> {};
 
 TEST_P(ReadErrorTest, AReadErrorIsNeverTakenForTheEndOfTheFile) {
+#ifndef __GLIBC__
+  GTEST_SKIP() << "a stream that fails as a disk does is made with glibc's fopencookie";
+#else
   const std::string record = "ACME Acme Widget Works# 250 12.5\n";
   FailingSource source;
   source.bytes = "60000\n";
@@ -264,6 +268,7 @@ TEST_P(ReadErrorTest, AReadErrorIsNeverTakenForTheEndOfTheFile) {
     EXPECT_EQ(table.holdingCount, 0);
     EXPECT_TRUE(table.symbols.empty());
   }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,7 +278,6 @@ INSTANTIATE_TEST_SUITE_P(
                     FailingCase{"right_after_the_count_line", 0, 0, LoadResult::readFailed},
                     FailingCase{"after_the_last_record", 60000, 0, LoadResult::loaded}),
     [](const testing::TestParamInfo<FailingCase>& c) { return c.param.name; });
-#endif
 
 struct BudgetCase {
   std::string name;

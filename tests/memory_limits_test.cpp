@@ -111,8 +111,10 @@ TEST(RoomUnderTest, IsWhatIsLeftAndNeverLess) {
   EXPECT_EQ(roomUnder(kNoLimit, 5000), kNoLimit);
 }
 
-#ifdef __linux__
 TEST(AvailableMemoryTest, StaysWithinTheAddressSpaceLimitLessTheReserve) {
+#ifndef __linux__
+  GTEST_SKIP() << "the process's sizes are read from Linux's /proc";
+#else
 #ifdef HOLDING_VALUE_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves large address ranges, so an address-space limit "
                   "says nothing about the program built with it";
@@ -140,7 +142,7 @@ TEST(AvailableMemoryTest, StaysWithinTheAddressSpaceLimitLessTheReserve) {
     GTEST_SKIP() << "the address-space limit set is not the one read back (an emulator?)";
   }
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the limit was not honoured; 2: it could not be set";
-}
 #endif
+}
 
 }  // namespace
