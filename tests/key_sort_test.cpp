@@ -20,6 +20,10 @@ struct KeySortCase {
   int keyBits;
   // How many different keys the table draws from; 0 for any key of `keyBits` bits.
   std::uint64_t distinct;
+  // Whether the count fits beside the key and the index: after a top digit of up to 12 bits, the
+  // rest of the key, the index and the count share 64 bits. With 3,000 entries (12 index bits)
+  // that is keys of up to 52 bits, with 100,000 (17 bits) of up to 42.
+  bool packs = true;
 };
 
 std::string describe(const KeySortCase& c) {
@@ -50,8 +54,7 @@ TEST_P(KeySortTest, SortsStablyAndCountsTheSmallerKeysBeforeEach) {
   std::vector<bool> startsGroup;
   const bool sorted = sortKeysCountingSmaller(words.data(), buffer.data(), c.count, indexBits,
                                               c.keyBits, startsGroup);
-  // The count needs room beside the index and the key bits left after a top digit of 12 bits.
-  ASSERT_EQ(sorted, c.keyBits - 12 <= 64 - 2 * indexBits) << describe(c);
+  ASSERT_EQ(sorted, c.packs) << describe(c);
   if (!sorted) return;
 
   std::vector<std::size_t> expected(c.count);
@@ -95,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                     KeySortCase{65, 20, 0}, KeySortCase{65, 20, 2}, KeySortCase{1000, 0, 0},
                     KeySortCase{3000, 8, 0}, KeySortCase{3000, 20, 50}, KeySortCase{3000, 30, 3},
                     KeySortCase{3000, 40, 0}, KeySortCase{3000, 40, 700}, KeySortCase{3000, 49, 0},
-                    KeySortCase{3000, 52, 0}, KeySortCase{3000, 52, 40}, KeySortCase{3000, 53, 0},
+                    KeySortCase{3000, 52, 0}, KeySortCase{3000, 52, 40}, KeySortCase{3000, 53, 0, false},
                     KeySortCase{100000, 24, 0}, KeySortCase{100000, 34, 20000},
+                    KeySortCase{100000, 42, 0}, KeySortCase{100000, 43, 0, false},
                     KeySortCase{200000, 8, 0}));
 
 }  // namespace
