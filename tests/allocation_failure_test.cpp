@@ -127,13 +127,17 @@ INSTANTIATE_TEST_SUITE_P(Runs, AllocationFailureTest,
 
 // The limits at which the program starts at all lie from about 250 KiB of data (a C++ program's
 // libraries and their first allocations) to a few MiB; every limit from where it starts until the
-// whole run fits ends as promised.
+// whole run fits ends as promised. The limits are stepped through in ranges, each a test of its
+// own; the lowest range of each kind holds limits that refuse the run, the highest ones that let
+// it report.
 struct LimitSweep {
   std::string name;
   bool data;  // RLIMIT_DATA, else RLIMIT_AS
   std::uint64_t fromKiB;
   std::uint64_t toKiB;
   std::uint64_t stepKiB;
+  bool someRefused;
+  bool someReported;
 };
 
 void PrintTo(const LimitSweep& c, std::ostream* out) { *out << c.name; }
@@ -151,7 +155,7 @@ TEST_P(StartLimitTest, EveryLimitFromTheStartOnEndsAsPromised) {
   const std::string typed = "holdings.txt\nKO\n";
   const ProgramResult whole = runProgram({HOLDING_VALUE_PROGRAM}, folder.path, typed);
   ASSERT_EQ(whole.exitCode, 0);
-  int started = 0;
+  int refused = 0;
   int reported = 0;
   for (std::uint64_t kib = GetParam().fromKiB; kib <= GetParam().toKiB; kib += GetParam().stepKiB) {
     SCOPED_TRACE("limit " + std::to_string(kib) + " KiB");
@@ -161,17 +165,30 @@ TEST_P(StartLimitTest, EveryLimitFromTheStartOnEndsAsPromised) {
     // Below some limit the system cannot load the program at all: the loader says so and the
     // program never runs. That is before its first line.
     if (limited.exitCode == 127 && limited.output.empty()) continue;
-    ++started;
-    if (limited.exitCode == 0) ++reported;
+    (limited.exitCode == 0 ? reported : refused) += 1;
     expectEndedAsPromised(limited, whole, "holdings.txt");
   }
-  EXPECT_GT(started, reported) << "no limit refused the run";
-  EXPECT_GT(reported, 0) << "no limit let the run report";
+  if (GetParam().someRefused) {
+    EXPECT_GT(refused, 0) << "no limit refused the run";
+  }
+  if (GetParam().someReported) {
+    EXPECT_GT(reported, 0) << "no limit let the run report";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, StartLimitTest,
-                         testing::Values(LimitSweep{"data", true, 200, 2400, 4},
-                                         LimitSweep{"address_space", false, 3000, 12000, 20}),
-                         [](const testing::TestParamInfo<LimitSweep>& c) { return c.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Limits, StartLimitTest,
+    testing::Values(LimitSweep{"data_200_to_600_kib", true, 200, 600, 4, true, false},
+                    LimitSweep{"data_604_to_1000_kib", true, 604, 1000, 4, false, false},
+                    LimitSweep{"data_1004_to_1400_kib", true, 1004, 1400, 4, false, false},
+                    LimitSweep{"data_1404_to_1800_kib", true, 1404, 1800, 4, false, false},
+                    LimitSweep{"data_1804_to_2400_kib", true, 1804, 2400, 4, false, true},
+                    LimitSweep{"address_space_3000_to_6000_kib", false, 3000, 6000, 20, true,
+                               false},
+                    LimitSweep{"address_space_6020_to_9000_kib", false, 6020, 9000, 20, false,
+                               false},
+                    LimitSweep{"address_space_9020_to_12000_kib", false, 9020, 12000, 20, false,
+                               true}),
+    [](const testing::TestParamInfo<LimitSweep>& c) { return c.param.name; });
 
 }  // namespace

@@ -58,70 +58,107 @@ class MemoryLimitTest : public testing::Test {
   }
 };
 
-// Runs `typed` in `folder` under each of the address-space limits, in MiB: every run must either
+// One run under an address-space limit, in MiB, against the same run without one: it must either
 // write what the unlimited run writes, or end with status 253 and one error line right after the
-// file prompt, then the wait. At least `reportedAtLeast` of the runs must report. Returns the
-// limits with the status of each, for the test's record.
-std::string sweepAddressSpace(const std::string& folder, const std::string& typed,
-                              std::initializer_list<std::uint64_t> limits, int reportedAtLeast) {
-  const ProgramResult unlimited = run(folder, typed);
-  EXPECT_EQ(unlimited.exitCode, 0) << shown(unlimited.output);
-  int reported = 0;
-  std::string figures;
-  for (const std::uint64_t mebibytes : limits) {
+// file prompt, then the wait. The largest limits of each file leave room for the whole run.
+struct AddressSpaceCase {
+  std::uint64_t mebibytes;
+  bool mustReport;
+};
+
+void PrintTo(const AddressSpaceCase& c, std::ostream* out) { *out << c.mebibytes << " MiB"; }
+
+std::string limitName(const testing::TestParamInfo<AddressSpaceCase>& c) {
+  return std::to_string(c.param.mebibytes) + "MiB";
+}
+
+class AddressSpaceLimitTest : public MemoryLimitTest,
+                              public testing::WithParamInterface<AddressSpaceCase> {
+ protected:
+  // `whole` is what the run writes when nothing limits it.
+  void expectEndsAsPromised(const std::string& typed, const std::string& whole) {
     RunOptions options;
-    options.addressSpaceLimit = mebibytes * kMiB;
-    const ProgramResult limited = run(folder, typed, options);
-    SCOPED_TRACE("limit " + std::to_string(mebibytes) + " MiB");
+    options.addressSpaceLimit = GetParam().mebibytes * kMiB;
+    const ProgramResult limited = run(folder.path, typed, options);
     EXPECT_FALSE(limited.timedOut);
     EXPECT_EQ(limited.signal, 0);
     EXPECT_EQ(limited.errors, "");
-    if (limited.exitCode == 0) {
-      ++reported;
-      EXPECT_TRUE(limited.output == unlimited.output) << shown(limited.output);
-    } else {
-      EXPECT_EQ(limited.exitCode, 253);
-      // One error line right after the file prompt, then the wait.
-      const std::string prompt = "Enter the filename: Error: not enough memory ";
-      EXPECT_TRUE(limited.output.starts_with(prompt)) << shown(limited.output);
-      EXPECT_TRUE(limited.output.ends_with(kWait)) << shown(limited.output);
-      EXPECT_EQ(limited.output.find('\n'), limited.output.size() - kWait.size() - 1)
-          << shown(limited.output);
+    RecordProperty("exit_status", limited.exitCode);
+    if (GetParam().mustReport) {
+      EXPECT_EQ(limited.exitCode, 0) << shown(limited.output);
     }
-    figures.append(1, ' ').append(std::to_string(mebibytes)).append(1, ':');
-    figures.append(std::to_string(limited.exitCode));
+    if (limited.exitCode == 0) {
+      EXPECT_TRUE(limited.output == whole) << shown(limited.output);
+      return;
+    }
+    EXPECT_EQ(limited.exitCode, 253);
+    // One error line right after the file prompt, then the wait.
+    const std::string prompt = "Enter the filename: Error: not enough memory ";
+    EXPECT_TRUE(limited.output.starts_with(prompt)) << shown(limited.output);
+    EXPECT_TRUE(limited.output.ends_with(kWait)) << shown(limited.output);
+    EXPECT_EQ(limited.output.find('\n'), limited.output.size() - kWait.size() - 1)
+        << shown(limited.output);
   }
-  // The largest limits leave room enough for the whole run.
-  EXPECT_GE(reported, reportedAtLeast);
-  std::printf("limit in MiB:status%s\n", figures.c_str());
-  return figures;
-}
 
-TEST_F(MemoryLimitTest, AMillionHoldingsUnderAddressSpaceLimitsEndNormally) {
   TemporaryFolder folder;
+};
+
+class MillionHoldingsLimitTest : public AddressSpaceLimitTest {};
+
+TEST_P(MillionHoldingsLimitTest, EndsAsPromised) {
   const std::string holdings = generateHoldings(1'000'000, 1);
   writeFile(std::filesystem::path(folder.path) / "million.txt", holdings);
   const std::string symbol =
       holdings.substr(holdings.find('\n') + 1, holdings.find(' ') - holdings.find('\n') - 1);
   const std::string typed = "million.txt\n" + symbol + "\n";
-  RecordProperty("limits",
-                 sweepAddressSpace(folder.path, typed,
-                                   {8, 12, 16, 24, 32, 48, 64, 80, 96, 112, 128, 160, 256}, 2));
+  const ProgramResult unlimited = run(folder.path, typed);
+  ASSERT_EQ(unlimited.exitCode, 0) << shown(unlimited.output);
+  expectEndsAsPromised(typed, unlimited.output);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, MillionHoldingsLimitTest,
+    testing::Values(AddressSpaceCase{8, false}, AddressSpaceCase{12, false},
+                    AddressSpaceCase{16, false}, AddressSpaceCase{24, false},
+                    AddressSpaceCase{32, false}, AddressSpaceCase{48, false},
+                    AddressSpaceCase{64, false}, AddressSpaceCase{80, false},
+                    AddressSpaceCase{96, false}, AddressSpaceCase{112, false},
+                    AddressSpaceCase{128, false}, AddressSpaceCase{160, true},
+                    AddressSpaceCase{256, true}),
+    limitName);
 
 // The listing and the search need room for the longest symbols too: for a line each of them, the
 // typed symbol that could equal one, and the rows they are written in.
-TEST_F(MemoryLimitTest, LongSymbolsUnderAddressSpaceLimitsEndNormally) {
-  TemporaryFolder folder;
+class LongSymbolsLimitTest : public AddressSpaceLimitTest {};
+
+TEST_P(LongSymbolsLimitTest, EndsAsPromised) {
+  const std::string symbol(60 * kMiB, 'S');
   {
     std::ofstream file(std::filesystem::path(folder.path) / "long.txt", std::ios::binary);
     file << "4\nA Ay# 1 1\n";
-    const std::string symbol(60 * kMiB, 'S');
     for (const char last : {'x', 'y', 'z'}) file << symbol << last << " Name# 2 3\n";
   }
-  RecordProperty("limits", sweepAddressSpace(folder.path, "long.txt\nA\n",
-                                             {192, 256, 293, 332, 384, 512, 1024}, 2));
+  // The symbols in order, three to a row, the short one padded; then A's report.
+  const std::string whole = "Enter the filename: \nAvailable stocks: \n\nA    " + symbol + "x" +
+                            symbol + "y\n" + symbol + "z\n\nEnter the symbol: \n\n"
+                            "Company Name:                                        Ay\n"
+                            "Number of Shares:                                     1\n"
+                            "Current Price (per share):                         1.00\n"
+                            "Current Value:                                     1.00\n\n" +
+                            std::string(kWait);
+  expectEndsAsPromised("long.txt\nA\n", whole);
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, LongSymbolsLimitTest,
+                         testing::Values(AddressSpaceCase{192, false}, AddressSpaceCase{256, false},
+                                         AddressSpaceCase{293, false}, AddressSpaceCase{332, false}),
+                         limitName);
+
+// Limits under which the whole run goes through, with the most memory of all the tests.
+INSTANTIATE_TEST_SUITE_P(HeavyLimits, LongSymbolsLimitTest,
+                         testing::Values(AddressSpaceCase{384, false}, AddressSpaceCase{512, true},
+                                         AddressSpaceCase{1024, true}),
+                         limitName);
 
 TEST_F(MemoryLimitTest, ARecordLineLongerThanTheMemoryLeftIsAMemoryError) {
   TemporaryFolder folder;
