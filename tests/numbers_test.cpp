@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <limits>
 #include <random>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -26,10 +27,30 @@ double parsePriceFollowedByDigits(const std::string& text) {
   return parsePricePadded(std::string_view(padded).substr(0, text.size()));
 }
 
+// A word as a test name shows it: quoted, bytes that do not print escaped, a long one cut short
+// with its length.
+std::string shownWord(const std::string& text) {
+  std::string shown = "\"";
+  for (std::size_t i = 0; i < text.size() && i < 32; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      shown.push_back(static_cast<char>(byte));
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      shown.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 15]);
+    }
+  }
+  shown.push_back('"');
+  if (text.size() > 32) shown.append("... (" + std::to_string(text.size()) + " bytes)");
+  return shown;
+}
+
 struct IntegerCase {
   std::string text;
   std::int32_t expected;
 };
+
+void PrintTo(const IntegerCase& c, std::ostream* out) { *out << shownWord(c.text); }
 
 class ParseIntegerTest : public testing::TestWithParam<IntegerCase> {};
 
@@ -67,6 +88,8 @@ struct PriceCase {
   std::string text;
   double expected;
 };
+
+void PrintTo(const PriceCase& c, std::ostream* out) { *out << shownWord(c.text); }
 
 class ParsePriceTest : public testing::TestWithParam<PriceCase> {};
 

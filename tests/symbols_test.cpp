@@ -40,22 +40,24 @@ struct Table {
   std::vector<double> sharePrices;
 };
 
-TEST(SortBySymbolTest, EqualSymbolsEndInExchangeOrder) {
-  Table table({"B", "B", "A"});
-  table.sort();
-  EXPECT_EQ(table.symbols, (std::vector<std::string_view>{"A", "B", "B"}));
-  EXPECT_EQ(table.shareCounts, (std::vector<std::int32_t>{2, 1, 0}));
-  EXPECT_EQ(table.companyNames,
-            (std::vector<std::string_view>{"record 2", "record 1", "record 0"}));
-  EXPECT_EQ(table.sharePrices, (std::vector<double>{2.5, 1.5, 0.5}));
-}
+// Symbols in file order, and where the ordering puts them: the symbols and, for each place, the
+// file place of the entry that ends there.
+struct OrderCase {
+  std::string name;
+  std::vector<std::string_view> fileSymbols;
+  std::vector<std::string_view> ordered;
+  std::vector<std::int32_t> fromPlaces;
+};
 
-TEST(SortBySymbolTest, OrdersBytesAsUnsignedWithPrefixesFirst) {
-  Table table({"b", "\xC3\xA9", "B", "ABC", "", "AB", "1", "A", "\x7F", "Z", "a", "\x80"});
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
+
+class SortBySymbolTest : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(SortBySymbolTest, PutsTheEntriesInOrderAndMovesEachWhole) {
+  Table table(GetParam().fileSymbols);
   table.sort();
-  EXPECT_EQ(table.symbols, (std::vector<std::string_view>{"", "1", "A", "AB", "ABC", "B", "Z", "a",
-                                                          "b", "\x7F", "\x80", "\xC3\xA9"}));
-  // Every entry moved whole.
+  EXPECT_EQ(table.symbols, GetParam().ordered);
+  EXPECT_EQ(table.shareCounts, GetParam().fromPlaces);
   for (std::size_t i = 0; i < table.symbols.size(); ++i) {
     const auto from = static_cast<std::size_t>(table.shareCounts[i]);
     EXPECT_EQ(table.companyNames[i], "record " + std::to_string(from));
@@ -63,31 +65,34 @@ TEST(SortBySymbolTest, OrdersBytesAsUnsignedWithPrefixesFirst) {
   }
 }
 
-TEST(SortBySymbolTest, LongSymbolsSharingTheirStartOrderByTheirWholeBytes) {
-  Table table(
-      {"BRK.B.LONGER", "BRK.B.LONG\xFF", "BRK.B.LONG", "BRK.B.Z", "BRK.B.LONGER", "BRK.B."});
-  table.sort();
-  EXPECT_EQ(table.symbols,
-            (std::vector<std::string_view>{"BRK.B.", "BRK.B.LONG", "BRK.B.LONGER", "BRK.B.LONGER",
-                                           "BRK.B.LONG\xFF", "BRK.B.Z"}));
-  // Equal long symbols keep the exchange sort's order too: the later one first here.
-  EXPECT_EQ(table.shareCounts, (std::vector<std::int32_t>{5, 2, 4, 0, 1, 3}));
-}
+const std::string kWithNul("A\0B", 3);
 
-TEST(SortBySymbolTest, EmbeddedNulBytesCompareAsBytes) {
-  const std::string withNul("A\0B", 3);
-  Table table({withNul, "A", std::string_view("A\0", 2)});
-  table.sort();
-  EXPECT_EQ(table.symbols,
-            (std::vector<std::string_view>{"A", std::string_view("A\0", 2), withNul}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Tables, SortBySymbolTest,
+    testing::Values(
+        // Equal symbols end as the exchange sort leaves them: the second B before the first.
+        OrderCase{"equal_symbols_in_exchange_order", {"B", "B", "A"}, {"A", "B", "B"}, {2, 1, 0}},
+        OrderCase{"bytes_as_unsigned_with_prefixes_first",
+                  {"b", "\xC3\xA9", "B", "ABC", "", "AB", "1", "A", "\x7F", "Z", "a", "\x80"},
+                  {"", "1", "A", "AB", "ABC", "B", "Z", "a", "b", "\x7F", "\x80", "\xC3\xA9"},
+                  {4, 6, 7, 5, 3, 2, 9, 10, 0, 8, 11, 1}},
+        // Equal long symbols keep the exchange sort's order too: the later one first here.
+        OrderCase{"long_symbols_sharing_their_start",
+                  {"BRK.B.LONGER", "BRK.B.LONG\xFF", "BRK.B.LONG", "BRK.B.Z", "BRK.B.LONGER",
+                   "BRK.B."},
+                  {"BRK.B.", "BRK.B.LONG", "BRK.B.LONGER", "BRK.B.LONGER", "BRK.B.LONG\xFF",
+                   "BRK.B.Z"},
+                  {5, 2, 4, 0, 1, 3}},
+        OrderCase{"embedded_nul_bytes",
+                  {kWithNul, "A", std::string_view("A\0", 2)},
+                  {"A", std::string_view("A\0", 2), kWithNul},
+                  {1, 2, 0}},
+        OrderCase{"one_entry", {"Z"}, {"Z"}, {0}},
+        OrderCase{"no_entries", {}, {}, {}}),
+    [](const testing::TestParamInfo<OrderCase>& c) { return c.param.name; });
 
-TEST(SortBySymbolTest, TablesOfNoneOrOneEntryAreLeftAlone) {
+TEST(SortBySymbolArraysTest, ATableOfNoEntriesNeedsNoArrays) {
   sortBySymbol(0, nullptr, nullptr, nullptr, nullptr);
-  Table one({"Z"});
-  one.sort();
-  EXPECT_EQ(one.symbols, (std::vector<std::string_view>{"Z"}));
-  EXPECT_EQ(one.shareCounts, (std::vector<std::int32_t>{0}));
 }
 
 std::string listing(const std::vector<std::string_view>& symbols) {
@@ -98,19 +103,34 @@ std::string listing(const std::vector<std::string_view>& symbols) {
   return output.str();
 }
 
-TEST(ListSymbolsTest, WritesThreePaddedSymbolsToARow) {
-  EXPECT_EQ(listing({"A", "BB", "CCC", "DDDD", "EEEEE", "F", "G"}),
-            "Available stocks: \n\n"
-            "A    BB   CCC  \n"
-            "DDDD EEEEEF    \n"
-            "G    ");
+struct RowsCase {
+  std::string name;
+  std::vector<std::string_view> symbols;
+  std::string expected;
+};
+
+void PrintTo(const RowsCase& c, std::ostream* out) { *out << c.name; }
+
+class ListSymbolsTest : public testing::TestWithParam<RowsCase> {};
+
+TEST_P(ListSymbolsTest, WritesThreeSymbolsToARowEachPaddedToFive) {
+  EXPECT_EQ(listing(GetParam().symbols), GetParam().expected);
 }
 
-TEST(ListSymbolsTest, WritesLongSymbolsWholeAndEmptyOnesAsBlanks) {
-  EXPECT_EQ(listing({"", "LONGER", "X"}),
-            "Available stocks: \n\n"
-            "     LONGERX    ");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ListSymbolsTest,
+    testing::Values(RowsCase{"seven_in_rows_of_three_three_and_one",
+                             {"A", "BB", "CCC", "DDDD", "EEEEE", "F", "G"},
+                             "Available stocks: \n\n"
+                             "A    BB   CCC  \n"
+                             "DDDD EEEEEF    \n"
+                             "G    "},
+                    RowsCase{"long_ones_whole_and_empty_ones_as_blanks",
+                             {"", "LONGER", "X"},
+                             "Available stocks: \n\n"
+                             "     LONGERX    "},
+                    RowsCase{"none_only_the_heading", {}, "Available stocks: \n\n"}),
+    [](const testing::TestParamInfo<RowsCase>& c) { return c.param.name; });
 
 // Records what is written, and where in it each flush comes.
 class FlushRecorder : public std::streambuf {
@@ -188,10 +208,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](int i) { return std::size_t{i == 0 || i == 9 ? 70000u : 3u}; }},
                     ListingCase{"only_long", 7, [](int) { return std::size_t{65}; }}),
     [](const testing::TestParamInfo<ListingCase>& c) { return c.param.name; });
-
-TEST(ListSymbolsTest, AnEmptyTableListsOnlyTheHeading) {
-  EXPECT_EQ(listing({}), "Available stocks: \n\n");
-}
 
 struct SearchCase {
   std::string typed;

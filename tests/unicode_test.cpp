@@ -59,17 +59,52 @@ INSTANTIATE_TEST_SUITE_P(
                              u"\u00F4\u0090\u0080\u0080"},
                     NameCase{"no_form_in_the_code_page", "\x81x", false, u""},
                     NameCase{"nul", std::string("a\0b", 3), false, u""},
-                    NameCase{"empty", "", true, u""}),
+                    NameCase{"empty", "", true, u""},
+                    // A name at each end of a length is read as its character, not byte by byte.
+                    NameCase{"two_byte_characters", "\xC2\xA3\xC2\xA9\xC2\xB0", true,
+                             u"\u00A3\u00A9\u00B0"},
+                    NameCase{"last_code_point", "\xF4\x8F\xBF\xBF", true, u"\U0010FFFF"}),
     [](const testing::TestParamInfo<NameCase>& c) { return c.param.name; });
 
-TEST(Utf16ToUtf8Test, WritesEveryCharacterAndReplacesLoneSurrogates) {
-  EXPECT_EQ(utf16ToUtf8(u"caf\u00E9"), "caf\xC3\xA9");
-  EXPECT_EQ(utf16ToUtf8(u"\u682A\u5F0F"), "\xE6\xA0\xAA\xE5\xBC\x8F");
-  EXPECT_EQ(utf16ToUtf8(u"\U0001F4C8"), "\xF0\x9F\x93\x88");
-  EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t{0xD800}) + u"x"), "\xEF\xBF\xBDx");
-  EXPECT_EQ(utf16ToUtf8(u"x" + std::u16string(1, char16_t{0xDC00})), "x\xEF\xBF\xBD");
-  EXPECT_EQ(utf16ToUtf8(std::u16string(1, u'\0')), std::string(1, '\0'));
+struct Utf16Case {
+  std::string name;
+  std::u16string text;
+  std::string utf8;
+};
+
+void PrintTo(const Utf16Case& c, std::ostream* out) { *out << c.name; }
+
+class Utf16ToUtf8Test : public testing::TestWithParam<Utf16Case> {};
+
+TEST_P(Utf16ToUtf8Test, WritesEveryCharacterAndReplacesLoneSurrogates) {
+  EXPECT_EQ(utf16ToUtf8(GetParam().text), GetParam().utf8);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Utf16ToUtf8Test,
+    testing::Values(
+        Utf16Case{"two_bytes", u"caf\u00E9", "caf\xC3\xA9"},
+        Utf16Case{"three_bytes", u"\u682A\u5F0F", "\xE6\xA0\xAA\xE5\xBC\x8F"},
+        Utf16Case{"a_pair", u"\U0001F4C8", "\xF0\x9F\x93\x88"},
+        Utf16Case{"lone_high_first", std::u16string(1, char16_t{0xD800}) + u"x", "\xEF\xBF\xBDx"},
+        Utf16Case{"lone_low_last", u"x" + std::u16string(1, char16_t{0xDC00}), "x\xEF\xBF\xBD"},
+        Utf16Case{"nul", std::u16string(1, u'\0'), std::string(1, '\0')},
+        // Each length of UTF-8 at its ends.
+        Utf16Case{"last_of_one", u"\u007F", "\x7F"},
+        Utf16Case{"first_of_two", u"\u0080", "\xC2\x80"},
+        Utf16Case{"last_of_two", u"\u07FF", "\xDF\xBF"},
+        Utf16Case{"first_of_three", u"\u0800", "\xE0\xA0\x80"},
+        Utf16Case{"before_surrogates", u"\uD7FF", "\xED\x9F\xBF"},
+        Utf16Case{"after_surrogates", u"\uE000", "\xEE\x80\x80"},
+        Utf16Case{"last_of_three", u"\uFFFF", "\xEF\xBF\xBF"},
+        Utf16Case{"first_of_four", u"\U00010000", "\xF0\x90\x80\x80"},
+        Utf16Case{"last_of_four", u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+        // The last high and the first low surrogate pair up; a lone one at either end is replaced.
+        Utf16Case{"last_high_first_low", std::u16string{char16_t{0xDBFF}, char16_t{0xDC00}},
+                  "\xF4\x8F\xB0\x80"},
+        Utf16Case{"lone_last_high", std::u16string{char16_t{0xDBFF}}, "\xEF\xBF\xBD"},
+        Utf16Case{"lone_last_low", std::u16string{char16_t{0xDFFF}}, "\xEF\xBF\xBD"}),
+    [](const testing::TestParamInfo<Utf16Case>& c) { return c.param.name; });
 
 TEST(TextToShowTest, ShowsUtf8AsItsCharactersAndOtherBytesFromTheCodePage) {
   EXPECT_TRUE(textToShow("Nestl\xC3\xA9 S.A.", decodeLatin1) == u"Nestl\u00E9 S.A.");
@@ -80,15 +115,35 @@ TEST(TextToShowTest, ShowsUtf8AsItsCharactersAndOtherBytesFromTheCodePage) {
   EXPECT_TRUE(textToShow("", decodeLatin1).empty());
 }
 
-TEST(UnfinishedUtf8TailTest, CountsTheStartOfASequenceCutAtTheEnd) {
-  EXPECT_EQ(unfinishedUtf8Tail("abc"), 0u);
-  EXPECT_EQ(unfinishedUtf8Tail("caf\xC3"), 1u);
-  EXPECT_EQ(unfinishedUtf8Tail("caf\xC3\xA9"), 0u);
-  EXPECT_EQ(unfinishedUtf8Tail("\xE6\xA0"), 2u);
-  EXPECT_EQ(unfinishedUtf8Tail("\xF0\x9F\x93"), 3u);
-  EXPECT_EQ(unfinishedUtf8Tail("\xF0\x9F\x93\x88"), 0u);
-  EXPECT_EQ(unfinishedUtf8Tail(""), 0u);
+struct TailCase {
+  std::string name;
+  std::string bytes;
+  std::size_t unfinished;
+};
+
+void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
+
+class UnfinishedUtf8TailTest : public testing::TestWithParam<TailCase> {};
+
+TEST_P(UnfinishedUtf8TailTest, CountsTheStartOfASequenceCutAtTheEnd) {
+  EXPECT_EQ(unfinishedUtf8Tail(GetParam().bytes), GetParam().unfinished);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, UnfinishedUtf8TailTest,
+    testing::Values(TailCase{"ascii", "abc", 0}, TailCase{"a_lead", "caf\xC3", 1},
+                    TailCase{"a_whole_character", "caf\xC3\xA9", 0},
+                    TailCase{"two_of_three", "\xE6\xA0", 2},
+                    TailCase{"three_of_four", "\xF0\x9F\x93", 3},
+                    TailCase{"four_of_four", "\xF0\x9F\x93\x88", 0}, TailCase{"empty", "", 0},
+                    // Each length's leads at their ends.
+                    TailCase{"first_lead_of_two", "\xC2", 1},
+                    TailCase{"last_lead_of_two", "\xDF", 1},
+                    TailCase{"first_lead_of_three", "\xE0", 1},
+                    TailCase{"last_of_three_cut", "\xEF\xBF", 2},
+                    TailCase{"last_of_four_cut", "\xF4\x8F\xBF", 3},
+                    TailCase{"a_stray_continuation", "a\x80", 0}),
+    [](const testing::TestParamInfo<TailCase>& c) { return c.param.name; });
 
 // The first and last code point of each length of UTF-8, the overlong forms just below each, the
 // surrogates' ends and the neighbours beside them, and the end of Unicode: a valid sequence is
@@ -134,39 +189,6 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"cut_short", "\xE0\xA0", 0}),
     [](const testing::TestParamInfo<SequenceCase>& c) { return c.param.name; });
 
-// A name at each end of a length is read as its character, not byte by byte.
-TEST(FileNameTest, BoundaryCharactersAreReadAsUtf8) {
-  std::u16string name;
-  ASSERT_TRUE(fileNameToUtf16("\xC2\xA3\xC2\xA9\xC2\xB0", decodeLatin1, name));
-  EXPECT_TRUE(name == u"\u00A3\u00A9\u00B0");
-  ASSERT_TRUE(fileNameToUtf16("\xF4\x8F\xBF\xBF", decodeLatin1, name));
-  EXPECT_TRUE(name == u"\U0010FFFF");
-}
-
-TEST(Utf16ToUtf8Test, WritesEachLengthToItsEnds) {
-  EXPECT_EQ(utf16ToUtf8(u"\u007F"), "\x7F");
-  EXPECT_EQ(utf16ToUtf8(u"\u0080"), "\xC2\x80");
-  EXPECT_EQ(utf16ToUtf8(u"\u07FF"), "\xDF\xBF");
-  EXPECT_EQ(utf16ToUtf8(u"\u0800"), "\xE0\xA0\x80");
-  EXPECT_EQ(utf16ToUtf8(u"\uD7FF"), "\xED\x9F\xBF");
-  EXPECT_EQ(utf16ToUtf8(u"\uE000"), "\xEE\x80\x80");
-  EXPECT_EQ(utf16ToUtf8(u"\uFFFF"), "\xEF\xBF\xBF");
-  EXPECT_EQ(utf16ToUtf8(u"\U00010000"), "\xF0\x90\x80\x80");
-  EXPECT_EQ(utf16ToUtf8(u"\U0010FFFF"), "\xF4\x8F\xBF\xBF");
-  // The last high and the first low surrogate pair up; a lone one at either end is replaced.
-  EXPECT_EQ(utf16ToUtf8(std::u16string{char16_t{0xDBFF}, char16_t{0xDC00}}), "\xF4\x8F\xB0\x80");
-  EXPECT_EQ(utf16ToUtf8(std::u16string{char16_t{0xDBFF}}), "\xEF\xBF\xBD");
-  EXPECT_EQ(utf16ToUtf8(std::u16string{char16_t{0xDFFF}}), "\xEF\xBF\xBD");
-}
-
-TEST(UnfinishedUtf8TailTest, CountsEachLengthsLeadAtItsEnds) {
-  EXPECT_EQ(unfinishedUtf8Tail("\xC2"), 1u);
-  EXPECT_EQ(unfinishedUtf8Tail("\xDF"), 1u);
-  EXPECT_EQ(unfinishedUtf8Tail("\xE0"), 1u);
-  EXPECT_EQ(unfinishedUtf8Tail("\xEF\xBF"), 2u);
-  EXPECT_EQ(unfinishedUtf8Tail("\xF4\x8F\xBF"), 3u);
-  EXPECT_EQ(unfinishedUtf8Tail("a\x80"), 0u);
-}
 
 // What the console gives, read by read, and the typed input the program sees from it.
 struct TypingCase {
