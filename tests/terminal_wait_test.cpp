@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -222,6 +223,65 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
                            return c.param == SIGRTMAX ? std::string("RTMAX")
                                                       : "RTMIN" + std::to_string(c.param - SIGRTMIN);
                          });
+
+// Ctrl-Z's signal, SIGTSTP, stops the run with the terminal put back as it was, so that the shell
+// gets its terminal whole, and the wait takes single keys again once the shell continues it. A
+// shell with job control starts the program: only a process group whose parent shares its
+// session may stop on SIGTSTP.
+TEST(TerminalStopTest, ASuspendPutsTheTerminalBackWhileStopped) {
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ready()) << "no pseudo-terminal";
+  const termios before = terminal.settings();
+  TemporaryFolder folder;
+  std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
+                             std::filesystem::path(folder.path) / "holdings.txt");
+  const pid_t shell = startOnTerminal(
+      terminal, folder.path,
+      {"/bin/sh", "-c", "set -m; \"$0\"; echo STOPPED; read line; fg", HOLDING_VALUE_PROGRAM});
+  ASSERT_GT(shell, 0);
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reap{shell};
+  std::string seen;
+  ASSERT_TRUE(terminal.readUntil(seen, "Enter the filename: ", std::chrono::seconds(20))) << seen;
+  terminal.type("holdings.txt\n");
+  ASSERT_TRUE(terminal.readUntil(seen, "Enter the symbol: ", std::chrono::seconds(20))) << seen;
+  terminal.type("KO\n");
+  ASSERT_TRUE(terminal.readUntil(seen, "Press any key to continue . . . ", std::chrono::seconds(20)));
+  const auto singleKeys = [&] {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while ((terminal.settings().c_lflag & (ICANON | ECHO)) != 0) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  };
+  ASSERT_TRUE(singleKeys()) << "the terminal was not switched to single keys";
+  std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                         "/children");
+  pid_t program = 0;
+  if (!(children >> program)) GTEST_SKIP() << "this system does not list a process's children";
+  ASSERT_EQ(kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(terminal.readUntil(seen, "STOPPED", std::chrono::seconds(20)))
+      << "the program did not stop: " << seen;
+  EXPECT_TRUE(sameSettings(terminal.settings(), before))
+      << "the terminal was left in the wait's settings while stopped";
+  terminal.type("\n");
+  EXPECT_TRUE(singleKeys()) << "the wait did not take single keys again";
+  terminal.type("x");
+  int status = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (waitpid(shell, &status, WNOHANG) == 0 && Clock::now() < deadline) {
+    terminal.drain(seen, std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << seen;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+  EXPECT_TRUE(sameSettings(terminal.settings(), before));
+}
 
 TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {
   WaitingProgram program;
