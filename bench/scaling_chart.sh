@@ -6,12 +6,12 @@
 # (bench/write_lines), the floor under a run that flushes every line. Each point is the median of
 # 5 runs (3 above a million; 1 for the exchange sort), output to a file.
 #
-#   bench/scaling_chart.sh [BUILD_DIR] [SVG]     (defaults: build bench/scaling.svg)
+#   bench/scaling_chart.sh BUILD_DIR SVG     (bench/scaling.svg is the chart the notes show)
 # Needs gnuplot (Debian's gnuplot-nox).
 set -euo pipefail
 
-build=${1:-build}
-svg=${2:-bench/scaling.svg}
+build=${1:?usage: bench/scaling_chart.sh BUILD_DIR SVG}
+svg=${2:?usage: bench/scaling_chart.sh BUILD_DIR SVG}
 [ -x "$build/bench/exchange_run" ] || { echo "no benchmarks in $build: build first" >&2; exit 2; }
 command -v gnuplot > /dev/null || { echo "needs gnuplot (Debian package gnuplot-nox)" >&2; exit 2; }
 
