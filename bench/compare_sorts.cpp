@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
   exchangeSortBySymbol(fast.holdingCount, symbols.data(), companyNames.data(), shareCounts.data(),
                        sharePrices.data());
   for (std::size_t i = 0; i < symbols.size(); ++i) {
-    if (fast.symbols[i].word != symbols[i].word ||
-        fast.companyNames[i].word != companyNames[i].word ||
+    if (!sameHandle(fast.symbols[i], symbols[i]) ||
+        !sameHandle(fast.companyNames[i], companyNames[i]) ||
         fast.shareCounts[i] != shareCounts[i] || fast.sharePrices[i] != sharePrices[i]) {
       std::printf("entry %zu differs\n", i);
       return 1;

@@ -153,7 +153,7 @@ void BM_SortBySymbolAdversarial(benchmark::State& state) {
   }
   HoldingsTable table;
   createHoldingsTable(static_cast<std::int32_t>(n), table);
-  for (std::size_t i = 0; i < n; ++i) table.symbols[i] = keepText(table.symbolText, symbols[i]);
+  for (std::size_t i = 0; i < n; ++i) table.symbols[i] = keepText(table.symbolPool, symbols[i]);
   timeOrdering(state, table, sortBySymbol);
 }
 

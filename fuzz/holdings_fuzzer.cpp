@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        sharePrices.data());
   for (std::size_t i = 0; i < symbols.size(); ++i) {
     // Short texts are compared by their bytes, so the numbers must match too: prices bit for bit.
-    if (table.symbols[i].word != symbols[i].word ||
-        table.companyNames[i].word != companyNames[i].word ||
+    if (!sameHandle(table.symbols[i], symbols[i]) ||
+        !sameHandle(table.companyNames[i], companyNames[i]) ||
         table.shareCounts[i] != shareCounts[i] ||
         std::memcmp(&table.sharePrices[i], &sharePrices[i], sizeof(double)) != 0) {
       __builtin_trap();

@@ -9,7 +9,7 @@
 
 #include "holdings/numbers.h"
 #include "holdings/stream_read.h"
-#include "holdings/words.h"
+#include "holdings/machine_words.h"
 
 namespace {
 
@@ -72,10 +72,10 @@ const char* scanRecord(const char* line, const char* limit, RecordFields& fields
 // The bytes past the buffer's capacity that are always there: one for the line end put after a
 // last line that has none, and room for what is read past a line end: a word, or the fixed-size
 // copy of a text that ends just before it.
-constexpr std::size_t kPadding = 1 + kPaddedTextReach + 8;
+constexpr std::size_t kBufferPadding = 1 + kPaddedTextCopy + 8;
 
 std::size_t capacityOf(const HoldingsFile& file) {
-  return file.buffer.empty() ? 0 : file.buffer.size() - kPadding;
+  return file.buffer.empty() ? 0 : file.buffer.size() - kBufferPadding;
 }
 
 // Makes room at the end of the buffer for more bytes: moves the bytes not yet taken to its front,
@@ -91,7 +91,7 @@ void makeRoom(HoldingsFile& file) {
   if (file.end < capacityOf(file)) return;
   const std::size_t capacity = file.buffer.empty() ? kHoldingsBlockBytes : capacityOf(file) * 2;
   if (capacity < capacityOf(file)) throw std::bad_alloc();
-  std::vector<char> grown(capacity + kPadding);
+  std::vector<char> grown(capacity + kBufferPadding);
   if (file.end > 0) std::memcpy(grown.data(), file.buffer.data(), file.end);
   file.buffer.swap(grown);
 }
@@ -194,7 +194,7 @@ std::int32_t readCountLine(HoldingsFile& file) {
 
 ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
                         Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
-                        TextPool& symbolText, TextPool& nameText) {
+                        TextPool& symbolPool, TextPool& namePool) {
   RecordFields fields;
   for (std::int32_t i = 0; i < holdingCount && lineAhead(file);) {
     // Every whole line in the buffer is taken before more is read.
@@ -203,8 +203,8 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
     const char* line = bytes + file.start;
     for (; i < holdingCount && line != complete; ++i) {
       line = scanRecord(line, complete, fields) + 1;
-      const Text symbol = keepPaddedText(symbolText, fields.symbol);
-      const Text companyName = keepPaddedText(nameText, fields.companyName);
+      const Text symbol = keepPaddedText(symbolPool, fields.symbol);
+      const Text companyName = keepPaddedText(namePool, fields.companyName);
       symbols[i] = symbol;
       companyNames[i] = companyName;
       shareCounts[i] = fields.shareCount;
@@ -228,8 +228,8 @@ LoadResult loadHoldings(HoldingsFile& file, HoldingsTable& table, std::int32_t& 
       break;
   }
   if (readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
-                   table.shareCounts.data(), table.sharePrices.data(), table.symbolText,
-                   table.nameText) == ReadResult::read) {
+                   table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
+                   table.namePool) == ReadResult::read) {
     return LoadResult::loaded;
   }
   table = HoldingsTable{};

@@ -67,14 +67,14 @@ std::int32_t readCountLine(HoldingsFile& file);
 enum class ReadResult { read, readFailed };
 
 // Reads the next `holdingCount` lines of `file` as record lines and stores record i at entry i of
-// the four arrays, which must each hold `holdingCount` entries; symbols are kept in `symbolText`
-// and company names in `nameText`. Lines after them are left unread, but for what the last block
+// the four arrays, which must each hold `holdingCount` entries; symbols are kept in `symbolPool`
+// and company names in `namePool`. Lines after them are left unread, but for what the last block
 // read holds. When the file ends early, the entries without a record are left as they are (empty
 // in a new table). Stops at once, with the entries from there on left as they are, when reading
 // fails, and throws std::bad_alloc when memory for a line or a text cannot be had.
 ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
                         Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
-                        TextPool& symbolText, TextPool& nameText);
+                        TextPool& symbolPool, TextPool& namePool);
 
 // How loading a holdings file ended.
 enum class LoadResult { loaded, negativeCount, countBeyondMemory, readFailed };

@@ -1,161 +1,14 @@
 #ifndef HOLDINGS_HOLDINGS_TABLE_H_
 #define HOLDINGS_HOLDINGS_TABLE_H_
 
-#include <bit>
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
-#include <string_view>
 #include <vector>
 
-// A symbol or company name of the table, in eight bytes. A text of up to seven bytes is held in
-// those eight bytes themselves; a longer one points to its length, then its bytes, in a text pool.
-// In a pooled text, a length below 255 takes one byte; a longer one is the byte 255 and then the
-// length in the eight bytes of a std::uint64_t. Eight bytes a text keep the columns small, copying
-// a Text never copies a pooled text's bytes, and most symbols are read without a visit to a pool.
-//
-// `word` is 0 for the empty text, which new entries hold. Otherwise its lowest bit tells the two
-// forms apart: pooled texts start at even addresses, and `word` is that address; for a text held
-// in place, bits 1 to 3 are its length and the other seven bytes of `word`, in the order they
-// have in memory, are its bytes followed by zeros. Eight bytes can always be read from the start
-// of a pooled text's bytes, whatever its length, so that its first bytes can be taken in one load.
-struct Text {
-  std::uint64_t word = 0;
-};
-
-// The longest text that a Text holds in place.
-inline constexpr std::size_t kInlineTextLength = 7;
-
-// How many bytes can be read from the start of a pooled text's bytes, whatever its length.
-inline constexpr std::size_t kTextReadAhead = 8;
-
-// The length byte that says the length follows in eight bytes.
-inline constexpr unsigned char kLongTextLength = 255;
-
-// Where the bytes of a text held in place start within its Text: after the byte that holds the
-// low bits of `word`, which comes first on little-endian machines and last on big-endian ones.
-inline constexpr std::size_t kInlineTextStart = std::endian::native == std::endian::little ? 1 : 0;
-
-// Whether `text` holds its bytes in place.
-inline bool isInline(const Text& text) { return (text.word & 1) != 0; }
-
-// The length byte of a pooled text; `text` must be neither empty nor held in place.
-inline const char* storedOf(const Text& text) {
-  return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(text.word));
-}
-
-// The text of `bytes`, at most kInlineTextLength of them, held in place; empty when there are none.
-inline Text inlineText(std::string_view bytes) {
-  if (bytes.empty()) return Text{};
-  unsigned char form[8] = {};
-  form[kInlineTextStart == 1 ? 0 : 7] = static_cast<unsigned char>(bytes.size() << 1 | 1);
-  std::memcpy(form + kInlineTextStart, bytes.data(), bytes.size());
-  Text text;
-  std::memcpy(&text.word, form, sizeof(form));
-  return text;
-}
-
-// The bytes of `text`. For a text held in place they are inside `text` itself, so the view is
-// valid while that Text stays where it is; for a pooled one, while its pool lives.
-inline std::string_view viewOf(const Text& text) {
-  if (isInline(text)) {
-    return {reinterpret_cast<const char*>(&text) + kInlineTextStart,
-            static_cast<std::size_t>(text.word >> 1 & 7)};
-  }
-  if (text.word == 0) return {};
-  const char* const stored = storedOf(text);
-  const auto first = static_cast<unsigned char>(stored[0]);
-  if (first != kLongTextLength) return {stored + 1, first};
-  std::uint64_t length = 0;
-  std::memcpy(&length, stored + 1, sizeof(length));
-  return {stored + 1 + sizeof(length), static_cast<std::size_t>(length)};
-}
-
-// A view of a temporary's bytes would not outlive it.
-std::string_view viewOf(const Text&&) = delete;
-
-// The size of a text pool's first shared block, and the size at which doubling them stops.
-inline constexpr std::size_t kFirstTextBlockBytes = std::size_t{4} << 10;
-inline constexpr std::size_t kLastTextBlockBytes = std::size_t{1} << 20;
-
-// A pooled text at least this long gets a block of its own, so that the tail of a shared block is
-// never much wasted. A shorter one that the next doubled block could not hold gets a shared block
-// of its own size.
-inline constexpr std::size_t kOwnBlockTextLength = kLastTextBlockBytes / 4;
-
-// Owns the bytes behind the texts of one table. Short texts share blocks that grow from 4 KiB to
-// 1 MiB; a long text gets a block of its own. Bytes kept here stay at the same address until the
-// pool is destroyed. `used` counts the bytes taken in the last of `blocks`, whose size is
-// `blockSize`; a pool without blocks (new, or moved from) starts a block on its next text.
-struct TextPool {
-  std::vector<std::unique_ptr<char[]>> blocks;
-  std::vector<std::unique_ptr<char[]>> longTexts;
-  std::size_t blockSize = 0;
-  std::size_t used = 0;
-};
-
-// Texts are kept through a chain of three, each taking what it can at once and handing the rest
-// to the next: keepPaddedText (for a text with readable bytes after it: short ones moved in fixed
-// sizes), keepText (texts held in place, and short ones that fit the last block) and
-// keepTextElsewhere (everything else: long texts, and texts for which the pool needs a block).
-
-// keepText for a text of more than kInlineTextLength bytes that the quick cases do not take.
-Text keepTextElsewhere(TextPool& pool, std::string_view text);
-
-// Keeps `text`, of 8 to 254 bytes, at the end of the pool's last block and returns it: its length
-// in one byte, then its bytes, then a byte of padding when that keeps the next text at an even
-// address. `copied` bytes are copied from the text's start, at least its size; the block must
-// have room for them after the length byte.
-inline Text putShortText(TextPool& pool, std::string_view text, std::size_t copied) {
-  char* const to = pool.blocks.back().get() + pool.used;
-  to[0] = static_cast<char>(text.size());
-  std::memcpy(to + 1, text.data(), copied);
-  pool.used += (text.size() + 2) & ~std::size_t{1};
-  return Text{reinterpret_cast<std::uintptr_t>(to)};
-}
-
-// The first eight bytes that a pooled text of `bytes`, more than kInlineTextLength of them, is
-// stored with: its length, then its first bytes, as a pooled Text's bytes read from storedOf.
-std::uint64_t pooledHeadOf(std::string_view bytes);
-
-// Copies `text` into `pool` and returns the copy. A text of up to seven bytes is held in the Text
-// itself and takes no space in the pool; empty text is the empty Text. Throws std::bad_alloc,
-// leaving `pool` as it was, when a block the text needs cannot be had.
-inline Text keepText(TextPool& pool, std::string_view text) {
-  if (text.size() <= kInlineTextLength) return inlineText(text);
-  if (text.size() < kLongTextLength && !pool.blocks.empty() &&
-      pool.blockSize - pool.used > text.size()) {
-    return putShortText(pool, text, text.size());
-  }
-  return keepTextElsewhere(pool, text);
-}
-
-// How many bytes past the end of its text keepPaddedText may read.
-inline constexpr std::size_t kPaddedTextReach = 32;
-
-// keepText, for a text followed by at least kPaddedTextReach more readable bytes, whatever they
-// are: a short text is then copied in moves of a fixed size.
-inline Text keepPaddedText(TextPool& pool, std::string_view text) {
-  if constexpr (std::endian::native == std::endian::little) {
-    if (text.size() - 1 < kInlineTextLength) {
-      // The bytes, their length and the mark of a text held in place, in one word.
-      std::uint64_t word = 0;
-      std::memcpy(&word, text.data(), sizeof(word));
-      const std::uint64_t mask = ~std::uint64_t{0} >> (8 * (8 - text.size()));
-      return Text{(word & mask) << 8 | text.size() << 1 | 1};
-    }
-  }
-  if (text.size() - 1 - kInlineTextLength < kPaddedTextReach - kInlineTextLength &&
-      !pool.blocks.empty() && pool.blockSize - pool.used > kPaddedTextReach) {
-    return putShortText(pool, text, kPaddedTextReach);
-  }
-  return keepText(pool, text);
-}
+#include "holdings/text.h"
 
 // One holding per entry index, in four parallel arrays of `holdingCount` entries each. Entry i of
-// every array belongs to the same holding. The bytes of the symbols live in `symbolText` and those
-// of the company names in `nameText`; the symbols have a pool of their own so that ordering and
+// every array belongs to the same holding. The bytes of the symbols live in `symbolPool` and those
+// of the company names in `namePool`; the symbols have a pool of their own so that ordering and
 // listing, which read them in any order, find them close together.
 struct HoldingsTable {
   std::int32_t holdingCount = 0;
@@ -163,8 +16,8 @@ struct HoldingsTable {
   std::vector<Text> companyNames;
   std::vector<std::int32_t> shareCounts;
   std::vector<double> sharePrices;
-  TextPool symbolText;
-  TextPool nameText;
+  TextPool symbolPool;
+  TextPool namePool;
 };
 
 // What createHoldingsTable made of a count.

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "holdings/words.h"
+#include "holdings/machine_words.h"
 
 // The exact paths below round once, in double arithmetic; wider intermediates (the x87 unit's)
 // would round twice and give other bits than the full conversion.

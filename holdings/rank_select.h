@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "holdings/words.h"
+#include "holdings/machine_words.h"
 
 // Counting and finding set bits, for the ordering of equal symbols: Fenwick trees, the free
 // slots of a circle being filled, and a set of table positions that counts its members below a

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "holdings/console_line.h"
-#include "holdings/symbol_order.h"
+#include "holdings/exchange_order.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ namespace {
 constexpr std::size_t kSymbolWidth = 5;
 
 // A column's value as the bits of a scratch word, and back.
-std::uint64_t bitsOf(Text text) { return text.word; }
+std::uint64_t bitsOf(Text text) { return handleBits(text); }
 std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 std::uint64_t bitsOf(std::int32_t value) { return static_cast<std::uint32_t>(value); }
-void setBits(Text& text, std::uint64_t bits) { text.word = bits; }
+void setBits(Text& text, std::uint64_t bits) { text = handleOf(bits); }
 void setBits(double& value, std::uint64_t bits) { value = std::bit_cast<double>(bits); }
 void setBits(std::int32_t& value, std::uint64_t bits) {
   value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
@@ -149,7 +149,7 @@ std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t 
     // the search reads nothing but the column.
     const Text target = inlineText(wanted);
     for (std::int32_t i = 0; i < holdingCount; ++i) {
-      if (symbols[i].word == target.word) return i;
+      if (sameHandle(symbols[i], target)) return i;
     }
     return -1;
   }
@@ -159,10 +159,9 @@ std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t 
   // agree is the rest compared.
   const std::uint64_t head = pooledHeadOf(wanted);
   for (std::int32_t i = 0; i < holdingCount; ++i) {
-    if (isInline(symbols[i]) || symbols[i].word == 0) continue;
-    std::uint64_t first = 0;
-    std::memcpy(&first, storedOf(symbols[i]), sizeof(first));
-    if (first == head && viewOf(symbols[i]) == wanted) return i;
+    if (isPooled(symbols[i]) && pooledHead(symbols[i]) == head && viewOf(symbols[i]) == wanted) {
+      return i;
+    }
   }
   return -1;
 }

@@ -6,7 +6,7 @@
 #include <istream>
 #include <ostream>
 
-#include "holdings/holdings_table.h"
+#include "holdings/text.h"
 
 // Puts the table in ascending symbol order, moving every entry in all four arrays at once.
 // Symbols compare byte by byte as unsigned values, a proper prefix first. Entries with equal

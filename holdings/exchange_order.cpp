@@ -1,4 +1,4 @@
-#include "holdings/symbol_order.h"
+#include "holdings/exchange_order.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 
 #include "holdings/key_sort.h"
 #include "holdings/rank_select.h"
-#include "holdings/words.h"
+#include "holdings/machine_words.h"
 
 // How the exchange sort places equal symbols. Follow the table in its original order, keeping a
 // queue of entries for each symbol: an entry joins the back of its own symbol's queue, and moves
@@ -109,31 +109,6 @@ void arrangeGroupBySet(std::uint64_t* group, std::size_t groupSize, const Positi
   arrangeGroup(group, groupSize, countBelow(smaller, entryCount), circle, freeSlots);
 }
 
-// A symbol's sort key: its first seven bytes, zero-padded, as a big-endian number, then its
-// length capped at 8 in the low byte. Keys order as their symbols do, and equal keys mean equal
-// symbols, except among symbols of eight bytes or more, whose keys tie when they share their first
-// seven bytes.
-constexpr std::size_t kLongSymbol = 8;
-
-std::uint64_t sortKeyOf(const Text& text) {
-  if (isInline(text)) {
-    // The text's bytes, followed by zeros, fill the Text's seven bytes besides the one with its
-    // length, in memory order: most significant first once the word is read big-endian.
-    const std::uint64_t bytes = std::endian::native == std::endian::little
-                                    ? reverseBytes(text.word) & ~std::uint64_t{0} >> 8
-                                    : text.word >> 8;
-    return bytes << 8 | (text.word >> 1 & 7);
-  }
-  const std::string_view symbol = viewOf(text);
-  if (symbol.empty()) return 0;
-  // A pooled text can be read eight bytes ahead; the bytes past its end are cleared.
-  unsigned char bytes[8];
-  std::memcpy(bytes, symbol.data(), sizeof(bytes));
-  std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 7; ++i) key = key << 8 | bytes[i];
-  if (symbol.size() < 7) key &= ~(~std::uint64_t{0} >> (8 * symbol.size() + 8));
-  return key << 8 | std::min<std::uint64_t>(symbol.size(), kLongSymbol);
-}
 
 unsigned keyByte(std::uint64_t key, std::size_t lane) {
   return static_cast<unsigned>(key >> (8 * lane)) & 0xFF;
@@ -179,7 +154,7 @@ bool packKeys(std::size_t n, const Text symbols[], std::vector<std::uint64_t>& p
   // consecutive entries do not wait on.
   std::array<std::array<std::uint8_t, 256>, 8> present{};
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t key = sortKeyOf(symbols[i]);
+    const std::uint64_t key = orderingKeyOf(symbols[i]);
     packed[i] = key;
     for (std::size_t lane = 0; lane < 8; ++lane) {
       const unsigned byte = keyByte(key, lane);
@@ -294,7 +269,7 @@ void orderByKeys(std::size_t n, const Text symbols[], std::vector<std::uint64_t>
   std::vector<std::uint64_t> keys(n);
   longSymbols = false;
   for (std::size_t i = 0; i < n; ++i) {
-    keys[i] = sortKeyOf(symbols[i]);
+    keys[i] = orderingKeyOf(symbols[i]);
     if ((keys[i] & 0xFF) == kLongSymbol) longSymbols = true;
   }
   // Indices of four bytes while the keys are sorted keep the peak of memory down.

@@ -1,11 +1,11 @@
-#ifndef HOLDINGS_SYMBOL_ORDER_H_
-#define HOLDINGS_SYMBOL_ORDER_H_
+#ifndef HOLDINGS_EXCHANGE_ORDER_H_
+#define HOLDINGS_EXCHANGE_ORDER_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "holdings/holdings_table.h"
+#include "holdings/text.h"
 
 // The order in which an exchange sort leaves a table of `entryCount` symbols: entry i of the
 // result is the index of the entry that ends at place i. The exchange sort compares, for each i,
@@ -18,4 +18,4 @@
 std::vector<std::uint64_t> exchangeSortOrder(std::size_t entryCount, const Text symbols[],
                                              std::vector<std::uint64_t>& spare);
 
-#endif  // HOLDINGS_SYMBOL_ORDER_H_
+#endif  // HOLDINGS_EXCHANGE_ORDER_H_

@@ -1,5 +1,5 @@
-#ifndef HOLDINGS_WORDS_H_
-#define HOLDINGS_WORDS_H_
+#ifndef HOLDINGS_MACHINE_WORDS_H_
+#define HOLDINGS_MACHINE_WORDS_H_
 
 #include <bit>
 #include <cstdint>
@@ -31,4 +31,4 @@ inline std::uint64_t zeroBytes(std::uint64_t word) {
   return ~(((word & ~kHighs) + ~kHighs) | word | ~kHighs);
 }
 
-#endif  // HOLDINGS_WORDS_H_
+#endif  // HOLDINGS_MACHINE_WORDS_H_

@@ -1,0 +1,157 @@
+#include "holdings/text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "holdings/memory_budget.h"
+#include "testing/memory_budget_scope.h"
+#include "testing/texts.h"
+
+namespace {
+
+TEST(KeepTextTest, CopiesStayIntactAsThePoolGrows) {
+  TextPool pool;
+  std::vector<std::string> originals;
+  std::vector<Text> kept;
+  for (int i = 0; i < 100000; ++i) {
+    originals.push_back(std::to_string(i) + std::string(static_cast<std::size_t>(i % 300), 'x'));
+    kept.push_back(keepText(pool, originals.back()));
+  }
+  const std::string big(600000, 'b');
+  const Text keptBig = keepText(pool, big);
+  for (std::size_t i = 0; i < originals.size(); ++i) ASSERT_EQ(viewOf(kept[i]), originals[i]);
+  EXPECT_EQ(viewOf(keptBig), big);
+  EXPECT_NE(viewOf(keptBig).data(), big.data());
+  const Text empty = keepText(pool, "");
+  EXPECT_FALSE(isPooled(empty));
+  EXPECT_TRUE(sameHandle(empty, Text{}));
+  EXPECT_EQ(viewOf(empty), "");
+}
+
+// Up to seven bytes live in the Text itself, any bytes at all, and take no memory; from eight on
+// they go to the pool. Equal short texts are equal Texts.
+TEST(KeepTextTest, HoldsTextsOfUpToSevenBytesInPlace) {
+  using namespace std::string_literals;
+  TextPool pool;
+  const std::vector<std::string> values = {
+      "A"s, "ACME"s, "SEVEN77"s, "\0"s, "A\0B"s, "\xFF\xFE\x80"s, "\0\0\0\0\0\0\0"s};
+  const MemoryBudgetScope budget(100000);
+  for (const std::string& value : values) {
+    const Text kept = keepText(pool, value);
+    EXPECT_EQ(viewOf(kept), value);
+    EXPECT_TRUE(sameHandle(kept, inlineText(value)));
+    EXPECT_TRUE(pool.blocks.empty());
+    EXPECT_EQ(memoryPeak(), 0u);
+  }
+  const Text eight = keepText(pool, "EIGHT888");
+  EXPECT_EQ(viewOf(eight), "EIGHT888");
+  EXPECT_EQ(pool.blocks.size(), 1u);
+  // The first block, with the eight bytes that may be read past a text's end, and the list that
+  // holds it.
+  EXPECT_EQ(memoryPeak(), 4096u + 8 + sizeof(void*));
+}
+
+TEST(KeepTextTest, ARefusedBlockLeavesThePoolAsItWas) {
+  TextPool pool;
+  const MemoryBudgetScope budget(10000);
+  const Text first = keepText(pool, "ACME Holdings");
+  const std::size_t used = pool.used;
+  EXPECT_THROW(keepText(pool, std::string(300000, 'x')), std::bad_alloc);
+  EXPECT_EQ(pool.used, used);
+  EXPECT_TRUE(pool.longTexts.empty());
+  EXPECT_EQ(viewOf(first), "ACME Holdings");
+  const Text another = keepText(pool, "Another name");
+  EXPECT_EQ(viewOf(another), "Another name");
+}
+
+TEST(KeepTextTest, APoolMovedFromStartsAfresh) {
+  TextPool pool;
+  const Text a = keepText(pool, "first text");
+  TextPool moved = std::move(pool);
+  const Text b = keepText(pool, "second text");
+  const Text c = keepText(moved, "third text");
+  EXPECT_EQ(viewOf(a), "first text");
+  EXPECT_EQ(viewOf(b), "second text");
+  EXPECT_EQ(viewOf(c), "third text");
+}
+
+// The lengths in a given order, each a distinct text; two of a length make the same block size
+// meet a nearly full block too.
+struct PoolOrderCase {
+  std::string name;
+  std::vector<std::size_t> lengths;
+};
+
+void PrintTo(const PoolOrderCase& c, std::ostream* out) { *out << c.name; }
+
+class PoolSizesTest : public testing::TestWithParam<PoolOrderCase> {};
+
+TEST_P(PoolSizesTest, EveryTextIsKeptWholeAndCharged) {
+  for (const bool padded : {false, true}) {
+    SCOPED_TRACE(padded ? "keepPaddedText" : "keepText");
+    std::vector<std::string> originals;
+    std::vector<Text> kept;
+    for (const std::size_t length : GetParam().lengths) {
+      // The bytes after a padded text are readable and differ from the text's own.
+      std::string bytes(length, static_cast<char>('a' + originals.size() % 26));
+      bytes.append(kPaddedTextCopy, '#');
+      originals.push_back(std::move(bytes));
+    }
+    kept.reserve(originals.size());
+    TextPool pool;
+    pool.blocks.reserve(originals.size());
+    pool.longTexts.reserve(originals.size());
+    std::uint64_t pooledBytes = 0;
+    const MemoryBudgetScope budget(kUnlimitedMemory);
+    for (const std::string& bytes : originals) {
+      const std::string_view text(bytes.data(), bytes.size() - kPaddedTextCopy);
+      const std::uint64_t before = memoryPeak();
+      kept.push_back(padded ? keepPaddedText(pool, text) : keepText(pool, text));
+      if (text.size() > kInlineTextLength) pooledBytes += text.size();
+      // No text takes more than itself and the largest shared block.
+      EXPECT_LE(memoryPeak() - before, text.size() + 16 + kLastTextBlockBytes + 8) << text.size();
+    }
+    // Every byte kept is charged.
+    EXPECT_GE(memoryPeak(), pooledBytes);
+    for (std::size_t i = 0; i < originals.size(); ++i) {
+      const std::string_view text(originals[i].data(), originals[i].size() - kPaddedTextCopy);
+      ASSERT_TRUE(viewOf(kept[i]) == text) << "length " << text.size();
+    }
+  }
+}
+
+std::vector<std::size_t> twiceDescending() {
+  std::vector<std::size_t> lengths = textLengthsAroundSpecialSizes();
+  std::reverse(lengths.begin(), lengths.end());
+  std::vector<std::size_t> twice;
+  for (const std::size_t length : lengths) twice.insert(twice.end(), {length, length});
+  return twice;
+}
+
+std::vector<std::size_t> alternating() {
+  std::vector<std::size_t> lengths;
+  for (const std::size_t length : textLengthsAroundSpecialSizes())
+    lengths.insert(lengths.end(), {length, 9});
+  return lengths;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, PoolSizesTest,
+    testing::Values(PoolOrderCase{"ascending", textLengthsAroundSpecialSizes()},
+                    PoolOrderCase{"each_twice_descending", twiceDescending()},
+                    PoolOrderCase{"alternating_with_short", alternating()},
+                    PoolOrderCase{"two_below_the_first_block",
+                                  {kFirstTextBlockBytes - 1, kFirstTextBlockBytes - 1}},
+                    PoolOrderCase{"just_below_a_block_of_its_own",
+                                  {kOwnBlockTextLength - 1, kOwnBlockTextLength - 2, 100}}),
+    [](const testing::TestParamInfo<PoolOrderCase>& c) { return c.param.name; });
+
+}  // namespace
