@@ -4,6 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -75,8 +79,13 @@ void BM_ReadHoldingsCrlf(benchmark::State& state) {
 }
 
 // The part of reading that no parsing can save: making a table's columns, whose memory a new
-// process touches for the first time.
+// process touches for the first time. glibc's allocator would keep the columns' memory after the
+// first iteration and give it back already touched; a fixed threshold for taking large blocks
+// from the system makes it take fresh pages for every table, as a run does.
 void BM_CreateTable(benchmark::State& state) {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
+#endif
   for (auto _ : state) {
     HoldingsTable table;
     createHoldingsTable(static_cast<std::int32_t>(state.range(0)), table);

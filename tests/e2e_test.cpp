@@ -152,8 +152,13 @@ TEST_P(RunTest, WritesTheExpectedDialogueAndExitStatus) {
   if (!locale.empty()) GTEST_SKIP() << "the locale " << locale << " is not installed here";
   const ProgramResult result = runCase(c.files, c.folders, c.typed, c.environment);
   ASSERT_FALSE(result.timedOut);
-  expectDialogue(result.output,
-                 readFixture(settings().fixtures / "expected" / (c.expected + ".out")));
+  // Where Windows' text mode reads a file otherwise (a byte 0x1A ends it there), the expected
+  // dialogue has a Windows form of its own.
+  std::filesystem::path expected = settings().fixtures / "expected" / (c.expected + ".out");
+  const std::filesystem::path windowsForm =
+      settings().fixtures / "expected" / (c.expected + ".windows.out");
+  if (settings().windows && std::filesystem::exists(windowsForm)) expected = windowsForm;
+  expectDialogue(result.output, readFixture(expected));
   EXPECT_EQ(result.exitCode, c.exitCode);
   EXPECT_EQ(result.errors, "");
 }
@@ -350,7 +355,8 @@ INSTANTIATE_TEST_SUITE_P(
                 true}));
 
 // Binary garbage, and records of random bytes in a file that ends before its count: every field
-// of them is defined, so their whole dialogue is too. garbage.bin's first line holds no number,
+// of them is defined, so their whole dialogue is too. On Windows a byte 0x1A in the fifth record
+// ends the file, so only four records are read there. garbage.bin's first line holds no number,
 // so its table is empty; garbage_records.txt says 40 and holds 36 records of random bytes, so
 // four entries stay empty and an empty typed symbol, or input that has ended, finds one of them.
 INSTANTIATE_TEST_SUITE_P(
