@@ -25,23 +25,13 @@ int main(int argc, char** argv) {
                              fast)) {
     return 2;
   }
-  std::vector<Text> symbols = fast.symbols;
-  std::vector<Text> companyNames = fast.companyNames;
-  std::vector<std::int32_t> shareCounts = fast.shareCounts;
-  std::vector<double> sharePrices = fast.sharePrices;
-
-  sortBySymbol(fast.holdingCount, fast.symbols.data(), fast.companyNames.data(),
-               fast.shareCounts.data(), fast.sharePrices.data());
-  exchangeSortBySymbol(fast.holdingCount, symbols.data(), companyNames.data(), shareCounts.data(),
-                       sharePrices.data());
-  for (std::size_t i = 0; i < symbols.size(); ++i) {
-    if (!sameHandle(fast.symbols[i], symbols[i]) ||
-        !sameHandle(fast.companyNames[i], companyNames[i]) ||
-        fast.shareCounts[i] != shareCounts[i] || fast.sharePrices[i] != sharePrices[i]) {
-      std::printf("entry %zu differs\n", i);
-      return 1;
-    }
+  const std::int64_t differs = firstPlaceUnlikeTheExchangeSort(
+      fast.holdingCount, fast.symbols.data(), fast.companyNames.data(), fast.shareCounts.data(),
+      fast.sharePrices.data());
+  if (differs >= 0) {
+    std::printf("entry %lld differs\n", static_cast<long long>(differs));
+    return 1;
   }
-  std::printf("identical at %zu entries\n", symbols.size());
+  std::printf("identical at %zu entries\n", fast.symbols.size());
   return 0;
 }

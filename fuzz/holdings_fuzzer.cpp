@@ -44,22 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  table.shareCounts.data(), table.sharePrices.data());
     return 0;
   }
-  std::vector<Text> symbols = table.symbols;
-  std::vector<Text> companyNames = table.companyNames;
-  std::vector<std::int32_t> shareCounts = table.shareCounts;
-  std::vector<double> sharePrices = table.sharePrices;
-  sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
-               table.shareCounts.data(), table.sharePrices.data());
-  exchangeSortBySymbol(table.holdingCount, symbols.data(), companyNames.data(), shareCounts.data(),
-                       sharePrices.data());
-  for (std::size_t i = 0; i < symbols.size(); ++i) {
-    // Short texts are compared by their bytes, so the numbers must match too: prices bit for bit.
-    if (!sameHandle(table.symbols[i], symbols[i]) ||
-        !sameHandle(table.companyNames[i], companyNames[i]) ||
-        table.shareCounts[i] != shareCounts[i] ||
-        std::memcmp(&table.sharePrices[i], &sharePrices[i], sizeof(double)) != 0) {
-      __builtin_trap();
-    }
+  if (firstPlaceUnlikeTheExchangeSort(table.holdingCount, table.symbols.data(),
+                                      table.companyNames.data(), table.shareCounts.data(),
+                                      table.sharePrices.data()) >= 0) {
+    __builtin_trap();
   }
 
   std::ostringstream output;

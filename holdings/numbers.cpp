@@ -148,7 +148,7 @@ double parsePrice(std::string_view text) {
   // Most prices are a few digits with a fraction and nothing after them: read those at once. The
   // exact path below takes them too, but only after the full scan; this block pays where the
   // padded reader refuses a price, above all in a file with CRLF line ends, whose price words all
-  // end with a CR (the performance notes give what it saves).
+  // end with a CR (what it saved for 1.0.0 is in the changelog).
   {
     const char* at = text.data();
     const char* const end = at + text.size();

@@ -11,4 +11,11 @@
 void exchangeSortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[],
                           std::int32_t shareCounts[], double sharePrices[]);
 
+// Orders the table of the four arrays with sortBySymbol, and a copy of it with the literal
+// exchange sort, and returns the first place at which the two differ: another handle in either
+// text column, another share count or another price, bit for bit. -1 when they agree everywhere.
+std::int64_t firstPlaceUnlikeTheExchangeSort(std::int32_t holdingCount, Text symbols[],
+                                             Text companyNames[], std::int32_t shareCounts[],
+                                             double sharePrices[]);
+
 #endif  // TESTING_EXCHANGE_SORT_H_

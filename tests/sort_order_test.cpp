@@ -39,19 +39,13 @@ void fill(Table& table, const std::vector<std::string_view>& symbols,
 void expectSameOrder(const std::vector<std::string_view>& symbols, const std::string& context) {
   std::vector<std::string> names;
   for (std::size_t i = 0; i < symbols.size(); ++i) names.push_back("name " + std::to_string(i));
-  Table fast;
-  Table reference;
-  fill(fast, symbols, names);
-  fill(reference, symbols, names);
-  const auto count = static_cast<std::int32_t>(symbols.size());
-  sortBySymbol(count, fast.symbols.data(), fast.companyNames.data(), fast.shareCounts.data(),
-               fast.sharePrices.data());
-  exchangeSortBySymbol(count, reference.symbols.data(), reference.companyNames.data(),
-                       reference.shareCounts.data(), reference.sharePrices.data());
-  ASSERT_EQ(fast.shareCounts, reference.shareCounts) << context;
-  ASSERT_EQ(viewsOf(fast.symbols), viewsOf(reference.symbols)) << context;
-  ASSERT_EQ(viewsOf(fast.companyNames), viewsOf(reference.companyNames)) << context;
-  ASSERT_EQ(fast.sharePrices, reference.sharePrices) << context;
+  Table table;
+  fill(table, symbols, names);
+  ASSERT_EQ(firstPlaceUnlikeTheExchangeSort(
+                static_cast<std::int32_t>(symbols.size()), table.symbols.data(),
+                table.companyNames.data(), table.shareCounts.data(), table.sharePrices.data()),
+            -1)
+      << context;
 }
 
 // Short symbols, prefixes, bytes above 127 and NUL bytes, and long symbols that share their first
