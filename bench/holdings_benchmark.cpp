@@ -79,14 +79,20 @@ void BM_ReadHoldingsCrlf(benchmark::State& state) {
 }
 
 // The part of reading that no parsing can save: making a table's columns, whose memory a new
-// process touches for the first time. glibc's allocator would keep the columns' memory after the
-// first iteration and give it back already touched; a fixed threshold for taking large blocks
-// from the system makes it take fresh pages for every table, as a run does.
+// process touches for the first time. glibc's allocator would keep the memory of earlier tables
+// and give it back already touched; before each table the free memory is given back to the
+// system, and large blocks are taken from it afresh, so that every table gets fresh pages, as a
+// run does.
 void BM_CreateTable(benchmark::State& state) {
 #ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, 128 << 10);
 #endif
   for (auto _ : state) {
+#ifdef __GLIBC__
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+#endif
     HoldingsTable table;
     createHoldingsTable(static_cast<std::int32_t>(state.range(0)), table);
     benchmark::DoNotOptimize(table.symbols.data());

@@ -8,10 +8,9 @@
 
 // Runs one dialogue, reading typed lines from `input` and writing everything to `output`: asks
 // for a holdings file, reads it, lists its symbols in order, asks for a symbol and reports that
-// holding. Returns how it ended: reported; fileNotRead when the file cannot be opened (an empty
-// name, a folder, a name with a NUL byte) or reading it fails; symbolNotFound; and
-// countOrMemoryRefused when the file's holding count is negative or the run's memory budget
-// refuses what a step needs. Every failure is one line of `output`: right after the file prompt,
+// holding. Returns how it ended, as ExitStatus names the ways (a file that cannot be opened: an
+// empty name, a folder, a name with a NUL byte). Every failure is one line of `output`: right
+// after the file prompt,
 // but for memory refused after the file is read, which ends the dialogue where it stands (after
 // the listing, say) with that step's line. No refusal of memory escapes as an exception. Does not
 // wait for a key; the caller does that.

@@ -17,13 +17,10 @@ struct RecordFields {
   double sharePrice = 0.0;
 };
 
-// Splits one record line (without its line end) into its fields. Words are separated by single
-// blanks; the first word is the symbol; the company name runs from the next word up to the first
-// later word that ends in '#', without that '#', its words joined by the blanks between them; the
-// two words after it are the share count and the price, and anything after them is ignored.
-// A line whose name has no terminating '#' keeps the rest of the line after the symbol's blank as
-// its company name, with 0 shares at 0.0. A missing share or price word reads as 0 or 0.0, and an
-// empty line gives an empty symbol and name.
+// Splits one record line (without its line end) into its fields, by the rules that
+// doc/holdings-format.md gives in full: the symbol, the company name up to the first later word
+// that ends in '#' (without it), the share count and the price; every field has a value, whatever
+// the line holds.
 RecordFields parseRecordLine(std::string_view line);
 
 // How far reading a holdings file has gone: lines may still come, the stream has no more bytes,
