@@ -142,9 +142,11 @@ int pendingInput(Terminal& terminal) {
   return pending;
 }
 
+// What is typed at the wait: its first byte, then after `pauseMs` milliseconds the rest.
 struct KeyCase {
   std::string name;
   std::string bytes;
+  int pauseMs = 0;
 };
 
 class TerminalKeyTest : public testing::TestWithParam<KeyCase> {};
@@ -152,7 +154,9 @@ class TerminalKeyTest : public testing::TestWithParam<KeyCase> {};
 TEST_P(TerminalKeyTest, OneKeyEndsTheWaitWholeAndTheTerminalIsPutBack) {
   WaitingProgram program;
   ASSERT_TRUE(program.ready()) << program.failure();
-  program.terminal().type(GetParam().bytes);
+  program.terminal().type(GetParam().bytes.substr(0, 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().pauseMs));
+  program.terminal().type(GetParam().bytes.substr(1));
   ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
   ASSERT_TRUE(WIFEXITED(program.status())) << "the program was ended by a signal";
   EXPECT_EQ(WEXITSTATUS(program.status()), 0);
@@ -167,34 +171,14 @@ INSTANTIATE_TEST_SUITE_P(Keys, TerminalKeyTest,
                                          KeyCase{"ArrowUp", "\x1b[A"}, KeyCase{"F1", "\x1bOP"},
                                          KeyCase{"UWithDiaeresis", "\xc3\xbc"},
                                          KeyCase{"CtrlS", "\x13"}, KeyCase{"CtrlQ", "\x11"},
-                                         KeyCase{"CtrlV", "\x16"}),
+                                         KeyCase{"CtrlV", "\x16"},
+                                         // An escape sequence whose bytes arrive apart, as over
+                                         // a slow link, is still one key.
+                                         KeyCase{"ArrowUpArrivingApart", "\x1b[A", 10},
+                                         // A second key typed with the first is dropped, so
+                                         // that it does not reach the shell.
+                                         KeyCase{"TwoKeysAtOnce", "xy"}),
                          [](const testing::TestParamInfo<KeyCase>& c) { return c.param.name; });
-
-// An escape sequence whose bytes arrive apart, as over a slow link, is still one key.
-TEST(TerminalKeyTest, AKeyWhoseBytesArriveApartIsTakenWhole) {
-  WaitingProgram program;
-  ASSERT_TRUE(program.ready()) << program.failure();
-  program.terminal().type("\x1b");
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  program.terminal().type("[A");
-  ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
-  ASSERT_TRUE(WIFEXITED(program.status()));
-  EXPECT_EQ(WEXITSTATUS(program.status()), 0);
-  EXPECT_EQ(program.writtenDuringWait(), "\r\n");
-  EXPECT_EQ(pendingInput(program.terminal()), 0) << "part of the key was left for the shell";
-}
-
-// A second key typed with the first is dropped, so that it does not reach the shell.
-TEST(TerminalKeyTest, ASecondKeyTypedAtOnceIsDiscarded) {
-  WaitingProgram program;
-  ASSERT_TRUE(program.ready()) << program.failure();
-  program.terminal().type("xy");
-  ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
-  ASSERT_TRUE(WIFEXITED(program.status()));
-  EXPECT_EQ(WEXITSTATUS(program.status()), 0);
-  EXPECT_EQ(program.writtenDuringWait(), "\r\n");
-  EXPECT_EQ(pendingInput(program.terminal()), 0) << "the second key was left for the shell";
-}
 
 class TerminalSignalTest : public testing::TestWithParam<int> {};
 
