@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -148,6 +149,8 @@ struct KeyCase {
   std::string bytes;
   int pauseMs = 0;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
 class TerminalKeyTest : public testing::TestWithParam<KeyCase> {};
 
