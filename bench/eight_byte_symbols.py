@@ -1,10 +1,18 @@
-# A holdings file of 1,000,000 records whose symbols are all eight capital letters, every third one
-# drawn from a pool of 333,333 so that many are equal; the same file every time.
+# A holdings file of COUNT records (1,000,000 when not given) whose symbols are all eight capital
+# letters, every third one drawn from a pool of a third as many so that many are equal; the same
+# file every time.
 import random
+import sys
+
 random.seed(1)
-n = 1_000_000
-print(n)
-pool = [''.join(random.choice('ABCDEFGHIJKLMNOPQRSTUVWXYZ') for _ in range(8)) for _ in range(n // 3)]
+n = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
+letters = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'
+pool = [''.join(random.choice(letters) for _ in range(8)) for _ in range(max(1, n // 3))]
+out = sys.stdout
+out.write(f"{n}\n")
 for i in range(n):
-    s = pool[i % len(pool)] if i % 3 == 0 else ''.join(random.choice('ABCDEFGHIJKLMNOPQRSTUVWXYZ') for _ in range(8))
-    print(f"{s} Company {i}# {i % 1000 + 1} {i % 997 + 0.25}")
+    if i % 3 == 0:
+        s = pool[i % len(pool)]
+    else:
+        s = ''.join(random.choice(letters) for _ in range(8))
+    out.write(f"{s} Company {i}# {i % 1000 + 1} {i % 997 + 0.25}\n")

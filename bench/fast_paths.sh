@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Measures what each fast path pays on a whole run: the program as it stands against the same
+# program built with one fast path replaced by the plainest way that writes the same bytes (each
+# patch in bench/without/), on three inputs (generated holdings, eight-byte symbols with many
+# ties, a file shaped like a real listing) at each size, output to the null device. The two
+# programs are run in turn, RUNS times each; the table gives the median wall time of each and
+# their ratio, without / with: above 1 the fast path pays.
+#
+#   bench/fast_paths.sh [RUNS] [SIZES...]     (defaults: 5 1000000 10000000)
+# Run from a clean checkout of the project; needs git, python3, bc and bash 5.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${1:-5}
+shift $(($# > 0 ? 1 : 0)) || true
+sizes=("$@")
+((${#sizes[@]})) || sizes=(1000000 10000000)
+
+work=$(mktemp -d)
+cleanup() {
+  for tree in "$work"/tree-*; do [ -d "$tree" ] && git worktree remove --force "$tree"; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# One Release build of the program for each variant: "with" is the checkout as it is.
+build() {
+  local name=$1 tree=$work/tree-$1
+  git worktree add --quiet --detach "$tree" HEAD
+  [ "$name" = with ] || git -C "$tree" apply "$PWD/bench/without/$name.patch"
+  cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DHOLDING_VALUE_BENCHMARKS=OFF > /dev/null
+  cmake --build "$tree/build" --parallel --target holding-value > /dev/null
+  cp "$tree/build/holding-value" "$work/$name"
+}
+variants=()
+for patch in bench/without/*.patch; do variants+=("$(basename "$patch" .patch)"); done
+build with
+for variant in "${variants[@]}"; do build "$variant"; done
+cmake -S . -B "$work/generator" -DBUILD_TESTING=OFF -DHOLDING_VALUE_BENCHMARKS=ON > /dev/null
+cmake --build "$work/generator" --parallel --target generate_holdings > /dev/null
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The wall time of one run of a shell command, in seconds.
+seconds() {
+  local start=$EPOCHREALTIME
+  sh -c "$1"
+  echo "$EPOCHREALTIME - $start" | bc -l
+}
+
+printf '%-14s %10s %-24s %9s %9s %7s\n' input holdings 'fast path' 'with' 'without' 'ratio'
+for count in "${sizes[@]}"; do
+  for input in generated eight_byte listing_like; do
+    file=$work/$input.txt
+    case $input in
+      generated) "$work/generator/bench/generate_holdings" "$count" 1 > "$file" ;;
+      eight_byte) python3 bench/eight_byte_symbols.py "$count" > "$file" ;;
+      listing_like) python3 bench/listing_like.py "$count" > "$file" ;;
+    esac
+    printf '%s\n%s\n' "$file" "$(sed -n 2p "$file" | cut -d' ' -f1)" > "$work/typed"
+    "$work/with" < "$work/typed" > "$work/expected" || true
+    for variant in "${variants[@]}"; do
+      "$work/$variant" < "$work/typed" | cmp -s - "$work/expected" ||
+        { echo "$variant writes other bytes on $input" >&2; exit 1; }
+      : > "$work/a" && : > "$work/b"
+      for ((run = 0; run < runs; run++)); do
+        seconds "exec '$work/with' < '$work/typed' > /dev/null" >> "$work/a"
+        seconds "exec '$work/$variant' < '$work/typed' > /dev/null" >> "$work/b"
+      done
+      with=$(median < "$work/a")
+      without=$(median < "$work/b")
+      printf '%-14s %10s %-24s %9.3f %9.3f %7.3f\n' "$input" "$count" "$variant" "$with" \
+             "$without" "$(echo "$without / $with" | bc -l)"
+    done
+  done
+done
