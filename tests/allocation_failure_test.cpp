@@ -125,70 +125,94 @@ INSTANTIATE_TEST_SUITE_P(Runs, AllocationFailureTest,
                                   (std::get<1>(c.param) ? "_from_then_on" : "_alone");
                          });
 
-// The limits at which the program starts at all lie from about 250 KiB of data (a C++ program's
-// libraries and their first allocations) to a few MiB; every limit from where it starts until the
-// whole run fits ends as promised. The limits are stepped through in ranges, each a test of its
-// own; the lowest range of each kind holds limits that refuse the run, the highest ones that let
-// it report.
-struct LimitSweep {
+// The limit from which the program starts at all, about 250 KiB of data or a few MiB of address
+// space (a C++ program's libraries and their first allocations), depends on the build; from there
+// until the whole run fits every limit must end as promised. The limits are stepped through in
+// windows from the lowest at which the program starts, each window a test of its own: just above
+// that start nothing is left for the run, so the first window holds refusals; a few MiB above it
+// the example file fits, so the last holds reports.
+struct LimitWindow {
   std::string name;
   bool data;  // RLIMIT_DATA, else RLIMIT_AS
-  std::uint64_t fromKiB;
-  std::uint64_t toKiB;
+  std::uint64_t window;
+  std::uint64_t windows;
+  std::uint64_t widthKiB;
   std::uint64_t stepKiB;
-  bool someRefused;
-  bool someReported;
 };
 
-void PrintTo(const LimitSweep& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LimitWindow& c, std::ostream* out) { *out << c.name; }
 
-class StartLimitTest : public testing::TestWithParam<LimitSweep> {};
-
-TEST_P(StartLimitTest, EveryLimitFromTheStartOnEndsAsPromised) {
+class StartLimitTest : public testing::TestWithParam<LimitWindow> {
+ protected:
+  void SetUp() override {
 #ifdef HOLDING_VALUE_ASAN
-  GTEST_SKIP() << "AddressSanitizer reserves large address ranges, so a limit says nothing "
-                  "about the program built with it";
+    GTEST_SKIP() << "AddressSanitizer reserves large address ranges, so a limit says nothing "
+                    "about the program built with it";
 #endif
-  TemporaryFolder folder;
-  std::ofstream(std::filesystem::path(folder.path) / "holdings.txt", std::ios::binary)
-      << kRuns[0].holdings;
-  const std::string typed = "holdings.txt\nKO\n";
-  const ProgramResult whole = runProgram({HOLDING_VALUE_PROGRAM}, folder.path, typed);
-  ASSERT_EQ(whole.exitCode, 0);
-  int refused = 0;
-  int reported = 0;
-  for (std::uint64_t kib = GetParam().fromKiB; kib <= GetParam().toKiB; kib += GetParam().stepKiB) {
-    SCOPED_TRACE("limit " + std::to_string(kib) + " KiB");
+    std::ofstream(std::filesystem::path(folder_.path) / "holdings.txt", std::ios::binary)
+        << kRuns[0].holdings;
+  }
+
+  ProgramResult runUnder(std::uint64_t kib) {
     RunOptions options;
     (GetParam().data ? options.dataLimit : options.addressSpaceLimit) = kib << 10;
-    const ProgramResult limited = runProgram({HOLDING_VALUE_PROGRAM}, folder.path, typed, options);
-    // Below some limit the system cannot load the program at all: the loader says so and the
-    // program never runs. That is before its first line.
-    if (limited.exitCode == 127 && limited.output.empty()) continue;
+    return runProgram({HOLDING_VALUE_PROGRAM}, folder_.path, "holdings.txt\nKO\n", options);
+  }
+
+  // Below some limit the system cannot load the program at all: the loader says so and the
+  // program never runs. That is before its first line.
+  static bool started(const ProgramResult& result) {
+    return !(result.exitCode == 127 && result.output.empty());
+  }
+
+  // The lowest limit, to 4 KiB, under which the program starts.
+  std::uint64_t lowestStart() {
+    std::uint64_t low = 4;
+    std::uint64_t high = 64 << 10;
+    while (high - low > 4) {
+      const std::uint64_t middle = (low + high) / 2;
+      (started(runUnder(middle)) ? high : low) = middle;
+    }
+    return high;
+  }
+
+  TemporaryFolder folder_;
+};
+
+TEST_P(StartLimitTest, EveryLimitFromTheStartOnEndsAsPromised) {
+  const ProgramResult whole =
+      runProgram({HOLDING_VALUE_PROGRAM}, folder_.path, "holdings.txt\nKO\n");
+  ASSERT_EQ(whole.exitCode, 0);
+  const std::uint64_t start = lowestStart();
+  RecordProperty("lowest_start_kib", static_cast<int>(start));
+  const std::uint64_t from = start + GetParam().window * GetParam().widthKiB;
+  int refused = 0;
+  int reported = 0;
+  for (std::uint64_t kib = from; kib < from + GetParam().widthKiB; kib += GetParam().stepKiB) {
+    SCOPED_TRACE("limit " + std::to_string(kib) + " KiB");
+    const ProgramResult limited = runUnder(kib);
+    if (!started(limited)) continue;
     (limited.exitCode == 0 ? reported : refused) += 1;
     expectEndedAsPromised(limited, whole, "holdings.txt");
   }
-  if (GetParam().someRefused) {
-    EXPECT_GT(refused, 0) << "no limit refused the run";
+  if (GetParam().window == 0) {
+    EXPECT_GT(refused, 0) << "no limit just above the start refused the run";
   }
-  if (GetParam().someReported) {
-    EXPECT_GT(reported, 0) << "no limit let the run report";
+  if (GetParam().window + 1 == GetParam().windows) {
+    EXPECT_GT(reported, 0) << "no limit a few MiB above the start let the run report";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, StartLimitTest,
-    testing::Values(LimitSweep{"data_200_to_600_kib", true, 200, 600, 4, true, false},
-                    LimitSweep{"data_604_to_1000_kib", true, 604, 1000, 4, false, false},
-                    LimitSweep{"data_1004_to_1400_kib", true, 1004, 1400, 4, false, false},
-                    LimitSweep{"data_1404_to_1800_kib", true, 1404, 1800, 4, false, false},
-                    LimitSweep{"data_1804_to_2400_kib", true, 1804, 2400, 4, false, true},
-                    LimitSweep{"address_space_3000_to_6000_kib", false, 3000, 6000, 20, true,
-                               false},
-                    LimitSweep{"address_space_6020_to_9000_kib", false, 6020, 9000, 20, false,
-                               false},
-                    LimitSweep{"address_space_9020_to_12000_kib", false, 9020, 12000, 20, false,
-                               true}),
-    [](const testing::TestParamInfo<LimitSweep>& c) { return c.param.name; });
+    testing::Values(LimitWindow{"data_0", true, 0, 5, 512, 4},
+                    LimitWindow{"data_1", true, 1, 5, 512, 4},
+                    LimitWindow{"data_2", true, 2, 5, 512, 4},
+                    LimitWindow{"data_3", true, 3, 5, 512, 4},
+                    LimitWindow{"data_4", true, 4, 5, 512, 4},
+                    LimitWindow{"address_space_0", false, 0, 3, 1024, 16},
+                    LimitWindow{"address_space_1", false, 1, 3, 1024, 16},
+                    LimitWindow{"address_space_2", false, 2, 3, 1024, 16}),
+    [](const testing::TestParamInfo<LimitWindow>& c) { return c.param.name; });
 
 }  // namespace
