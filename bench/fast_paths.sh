@@ -3,11 +3,13 @@
 # program built with one fast path replaced by the plainest way that writes the same bytes (each
 # patch in bench/without/), on three inputs (generated holdings, eight-byte symbols with many
 # ties, a file shaped like a real listing) at each size, output to the null device. The two
-# programs are run in turn, RUNS times each; the table gives the median wall time of each and
-# their ratio, without / with: above 1 the fast path pays.
+# programs are run in turn, RUNS times each; the table gives the median wall time of each and the
+# median of the ratios of each pair, without / with: above 1 the fast path pays. Pairs keep the
+# ratio honest while the machine's speed drifts.
 #
 #   bench/fast_paths.sh [RUNS] [SIZES...]     (defaults: 5 1000000 10000000)
-# Run from a clean checkout of the project; needs git, python3, bc and bash 5.
+# Run from a clean checkout of the project; needs git, python3, bc, taskset (util-linux) and
+# bash 5. Each run is kept on processor 1, so that the two programs of a pair meet the same one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -64,13 +66,14 @@ for count in "${sizes[@]}"; do
         { echo "$variant writes other bytes on $input" >&2; exit 1; }
       : > "$work/a" && : > "$work/b"
       for ((run = 0; run < runs; run++)); do
-        seconds "exec '$work/with' < '$work/typed' > /dev/null" >> "$work/a"
-        seconds "exec '$work/$variant' < '$work/typed' > /dev/null" >> "$work/b"
+        seconds "exec taskset -c 1 '$work/with' < '$work/typed' > /dev/null" >> "$work/a"
+        seconds "exec taskset -c 1 '$work/$variant' < '$work/typed' > /dev/null" >> "$work/b"
       done
       with=$(median < "$work/a")
       without=$(median < "$work/b")
+      ratio=$(paste "$work/b" "$work/a" | awk '{ print $1 / $2 }' | median)
       printf '%-14s %10s %-24s %9.3f %9.3f %7.3f\n' "$input" "$count" "$variant" "$with" \
-             "$without" "$(echo "$without / $with" | bc -l)"
+             "$without" "$ratio"
     done
   done
 done
