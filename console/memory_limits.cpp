@@ -14,8 +14,9 @@ namespace {
 // Limits this large are what the kernel writes when none is set.
 constexpr std::uint64_t kAbsurdLimit = std::uint64_t{1} << 62;
 
-// The longest path that is looked at, and the most of a file that is read: the files are a few
-// lines long, and a key further in than this is taken as missing.
+// The longest path that is looked at (more than the system opens), and the most of a file that
+// is read: the files are a few lines long, and a line that does not end within this many bytes is
+// taken as missing.
 constexpr std::size_t kPathBytes = 8192;
 constexpr std::size_t kFileBytes = 16384;
 
@@ -60,6 +61,10 @@ std::string_view readFile(const Path& path, char (&buffer)[kFileBytes]) {
     size += static_cast<std::size_t>(got);
   }
   close(fd);
+  // A line cut at the end of the buffer, and its number with it, is no line.
+  if (size == kFileBytes) {
+    while (size > 0 && buffer[size - 1] != '\n') --size;
+  }
   return {buffer, size};
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 
 #ifdef __linux__
@@ -103,6 +105,43 @@ INSTANTIATE_TEST_SUITE_P(
         RoomCase{"the_control_group", "v2", kGiB, {}, 40'000'000},
         RoomCase{"nothing_told", "missing", kNoLimit, {}, kNoLimit}),
     [](const testing::TestParamInfo<RoomCase>& c) { return c.param.name; });
+
+// The readers look at the first 16 KiB of a file and at paths of up to 8 KiB: a line that ends
+// inside those bytes is read, one beyond them is taken as missing, on each side of the bound.
+class ReadingBoundsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("holding-value-bounds-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(root_ / "proc/self");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  // A meminfo whose MemAvailable line ends `lineEnd` bytes into the file.
+  void writeMeminfo(std::size_t lineEnd) {
+    const std::string line = "MemAvailable:    1000 kB\n";
+    std::ofstream file(root_ / "proc/meminfo", std::ios::binary);
+    file << std::string(lineEnd - line.size() - 1, 'x') << '\n' << line;
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(ReadingBoundsTest, AKeyWithinTheFirstSixteenKibibytesIsRead) {
+  for (const std::size_t lineEnd : {std::size_t{16383}, std::size_t{16384}}) {
+    writeMeminfo(lineEnd);
+    EXPECT_EQ(availableMachineBytes(root_.string()), 1000u * 1024) << lineEnd;
+  }
+}
+
+TEST_F(ReadingBoundsTest, AKeyWhoseLineEndsBeyondTheFirstSixteenKibibytesIsMissing) {
+  // Only the line end beyond the bound, the number cut by it, or the whole line beyond it.
+  for (const std::size_t lineEnd : {std::size_t{16385}, std::size_t{16389}, std::size_t{16410}}) {
+    writeMeminfo(lineEnd);
+    EXPECT_EQ(availableMachineBytes(root_.string()), kNoLimit) << lineEnd;
+  }
+}
 
 TEST(RoomUnderTest, IsWhatIsLeftAndNeverLess) {
   EXPECT_EQ(roomUnder(1000, 400), 600u);
