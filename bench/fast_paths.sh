@@ -7,7 +7,7 @@
 # median of the ratios of each pair, without / with: above 1 the fast path pays. Pairs keep the
 # ratio honest while the machine's speed drifts.
 #
-#   bench/fast_paths.sh [RUNS] [SIZES...]     (defaults: 5 1000000 10000000)
+#   [FAST_PATHS='NAME ...'] bench/fast_paths.sh [RUNS] [SIZES...]     (defaults: 5 1000000 10000000)
 # Run from a clean checkout of the project; needs git, python3, bc, taskset (util-linux) and
 # bash 5. Each run is kept on processor 1, so that the two programs of a pair meet the same one.
 set -euo pipefail
@@ -35,8 +35,10 @@ build() {
   cmake --build "$tree/build" --parallel --target holding-value > /dev/null
   cp "$tree/build/holding-value" "$work/$name"
 }
+# FAST_PATHS names the patches to measure, by their names without .patch; all of them by default.
 variants=()
 for patch in bench/without/*.patch; do variants+=("$(basename "$patch" .patch)"); done
+[ -z "${FAST_PATHS:-}" ] || read -r -a variants <<< "$FAST_PATHS"
 build with
 for variant in "${variants[@]}"; do build "$variant"; done
 cmake -S . -B "$work/generator" -DBUILD_TESTING=OFF -DHOLDING_VALUE_BENCHMARKS=ON > /dev/null
