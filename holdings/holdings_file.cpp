@@ -60,12 +60,12 @@ const char* scanRecord(const char* line, const char* limit, RecordFields& fields
 
   const char* const sharesStart = terminator + 2;
   const char* const sharesEnd = findBefore(sharesStart, lineEnd, ' ');
-  fields.shareCount = parseIntegerPadded(between(sharesStart, sharesEnd));
+  fields.shareCount = parseInteger(between(sharesStart, sharesEnd));
   if (sharesEnd == lineEnd) return lineEnd;
 
   const char* const priceStart = sharesEnd + 1;
   const char* const priceEnd = findBefore(priceStart, lineEnd, ' ');
-  fields.sharePrice = parsePricePadded(between(priceStart, priceEnd));
+  fields.sharePrice = parsePrice(between(priceStart, priceEnd));
   return lineEnd;
 }
 

@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "holdings/machine_words.h"
-
 // The exact paths below round once, in double arithmetic; wider intermediates (the x87 unit's)
 // would round twice and give other bits than the full conversion.
 static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1,
@@ -35,26 +33,6 @@ std::size_t skipSpace(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && isSpace(text[i])) ++i;
   return i;
-}
-
-constexpr std::uint64_t kZeros = 0x3030303030303030u;
-constexpr std::uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-// Reads the `length` (1 to 8) bytes at the low end of `word` as decimal digits, the first of them
-// the most significant, into `value`. False when any of them is not a digit.
-bool readDigits(std::uint64_t word, std::size_t length, std::uint64_t& value) {
-  // Moving the digits to the top leaves zero digits below them, which do not change the number.
-  // A byte below '0' borrows from the ones above it, and one above '9' carries into them: either
-  // way the lowest byte that is not a digit is seen, which is all that is needed.
-  const std::uint64_t digits = (word - kZeros) << (64 - 8 * length);
-  if (((digits | (digits + 0x7676767676767676u)) & kHighs) != 0) return false;
-  // Pairs of digits, then fours, then all eight, each step a multiplication.
-  std::uint64_t pairs = digits * 10 + (digits >> 8);
-  constexpr std::uint64_t kLowOfHalves = 0x000000FF000000FFu;
-  value = ((pairs & kLowOfHalves) * (100 + (std::uint64_t{1000000} << 32)) +
-           ((pairs >> 16) & kLowOfHalves) * (1 + (std::uint64_t{10000} << 32))) >>
-          32;
-  return true;
 }
 
 // Enough significant digits to decide how any decimal number rounds to a double: the longest
@@ -146,9 +124,8 @@ std::int32_t parseInteger(std::string_view text) {
 
 double parsePrice(std::string_view text) {
   // Most prices are a few digits with a fraction and nothing after them: read those at once. The
-  // exact path below takes them too, but only after the full scan; this block pays where the
-  // padded reader refuses a price, above all in a file with CRLF line ends, whose price words all
-  // end with a CR (what it saved for 1.0.0 is in the changelog).
+  // exact path below takes them too, but only after the full scan (the performance notes give
+  // what this block pays).
   {
     const char* at = text.data();
     const char* const end = at + text.size();
@@ -237,46 +214,4 @@ double parsePrice(std::string_view text) {
 
   const double value = nearestDouble(written, exponent);
   return negative ? -value : value;
-}
-
-// The quick paths of the two padded parsers give what the full ones give; where each stops (eight
-// digits, sixteen bytes, the point among the first eight) changes only speed.
-std::int32_t parseIntegerPadded(std::string_view text) {
-  std::uint64_t value = 0;
-  if (text.size() - 1 < 8 && readDigits(loadWord(text.data()), text.size(), value)) {
-    return static_cast<std::int32_t>(value);
-  }
-  return parseInteger(text);
-}
-
-double parsePricePadded(std::string_view text) {
-  if (text.size() - 1 < 16) {
-    const std::uint64_t word = loadWord(text.data());
-    // Where the first '.' is among the first eight bytes; 8 when it is not there.
-    const std::uint64_t points = zeroBytes(word ^ (kOnes * '.'));
-    const std::size_t whole = static_cast<std::size_t>(std::countr_zero(points)) / 8;
-    std::uint64_t integer = 0;
-    std::uint64_t fraction = 0;
-    if (whole >= text.size()) {
-      if (text.size() <= 8 && readDigits(word, text.size(), integer)) {
-        return static_cast<double>(integer);
-      }
-    } else if (whole - 1 < 7 && text.size() <= 8) {
-      // The digits on both sides of the point, moved together, make one number.
-      const std::uint64_t before = (std::uint64_t{1} << (8 * whole)) - 1;
-      const std::uint64_t digits = (word & before) | (word >> 8 & ~before);
-      if (readDigits(digits, text.size() - 1, integer)) {
-        return static_cast<double>(integer) / kPowersOfTen[text.size() - whole - 1];
-      }
-    } else if (whole - 1 < 7 && text.size() - whole - 1 <= 8 && readDigits(word, whole, integer)) {
-      // Longer than eight bytes with the point among the first eight: digits follow it.
-      const std::size_t places = text.size() - whole - 1;
-      if (readDigits(loadWord(text.data() + whole + 1), places, fraction)) {
-        // Up to fifteen digits are exact in a double, and so is the power of ten: the one
-        // division rounds as a full conversion does.
-        return static_cast<double>(integer * kPowers[places] + fraction) / kPowersOfTen[places];
-      }
-    }
-  }
-  return parsePrice(text);
 }

@@ -19,10 +19,4 @@ std::int32_t parseInteger(std::string_view text);
 // infinite and never NaN.
 double parsePrice(std::string_view text);
 
-// The same as parseInteger and parsePrice, for a text that is followed by at least eight more
-// readable bytes, whatever they are: the usual share count (up to eight plain digits) and price
-// (up to seven digits, a decimal point and up to eight more) are then read a word at a time.
-std::int32_t parseIntegerPadded(std::string_view text);
-double parsePricePadded(std::string_view text);
-
 #endif  // HOLDINGS_NUMBERS_H_

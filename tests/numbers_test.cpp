@@ -16,15 +16,16 @@
 
 namespace {
 
-// The padded parsers may read eight bytes past the text: digits there must not change a result.
+// The reader hands the parsers words that stand in a line, with more bytes after them: digits
+// there must not change a result.
 std::int32_t parseIntegerFollowedByDigits(const std::string& text) {
   const std::string padded = text + "99999999";
-  return parseIntegerPadded(std::string_view(padded).substr(0, text.size()));
+  return parseInteger(std::string_view(padded).substr(0, text.size()));
 }
 
 double parsePriceFollowedByDigits(const std::string& text) {
   const std::string padded = text + "99999999";
-  return parsePricePadded(std::string_view(padded).substr(0, text.size()));
+  return parsePrice(std::string_view(padded).substr(0, text.size()));
 }
 
 // A word as a test name shows it: quoted, bytes that do not print escaped, a long one cut short
@@ -57,7 +58,7 @@ class ParseIntegerTest : public testing::TestWithParam<IntegerCase> {};
 TEST_P(ParseIntegerTest, ReadsTheLongestNumericStart) {
   EXPECT_EQ(parseInteger(GetParam().text), GetParam().expected) << '"' << GetParam().text << '"';
   EXPECT_EQ(parseIntegerFollowedByDigits(GetParam().text), GetParam().expected)
-      << '"' << GetParam().text << "\" padded";
+      << '"' << GetParam().text << "\" followed by digits";
 }
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"-2147483649", kMin}, IntegerCase{std::string(5000, '9'), kMax},
                     IntegerCase{"-" + std::string(5000, '9'), kMin},
                     IntegerCase{"00000000000000000042", 42},
-                    // Nine digits are read at once, ten the long way; eight, when padded.
+                    // Nine digits are read at once, ten the long way.
                     IntegerCase{"999999999", 999999999}, IntegerCase{"1000000000", 1000000000},
                     IntegerCase{"123456789", 123456789}));
 
@@ -98,9 +99,9 @@ TEST_P(ParsePriceTest, ReadsTheLongestNumericStart) {
     const double value =
         padded ? parsePriceFollowedByDigits(GetParam().text) : parsePrice(GetParam().text);
     EXPECT_EQ(value, GetParam().expected)
-        << '"' << GetParam().text << (padded ? "\" padded" : "\"");
+        << '"' << GetParam().text << (padded ? "\" followed by digits" : "\"");
     EXPECT_EQ(std::signbit(value), std::signbit(GetParam().expected))
-        << '"' << GetParam().text << (padded ? "\" padded" : "\"");
+        << '"' << GetParam().text << (padded ? "\" followed by digits" : "\"");
   }
 }
 
@@ -269,7 +270,7 @@ TEST(ParseIntegerDifferentialTest, MatchesStrtollClampedTo32Bits) {
                                        std::numeric_limits<std::int32_t>::max());
     }
     ASSERT_EQ(parseInteger(word), expected) << '"' << word << '"';
-    ASSERT_EQ(parseIntegerFollowedByDigits(word), expected) << '"' << word << "\" padded";
+    ASSERT_EQ(parseIntegerFollowedByDigits(word), expected) << '"' << word << "\" followed by digits";
   }
 }
 
@@ -285,7 +286,7 @@ TEST(ParsePriceDifferentialTest, MatchesStrtodWithInfinitiesClamped) {
       // Bit for bit, so that the sign of a zero counts too.
       ASSERT_EQ(std::bit_cast<std::uint64_t>(parsed), std::bit_cast<std::uint64_t>(expected))
           << '"' << word << "\" gives " << parsed << ", strtod " << expected
-          << (padded ? " (padded)" : "");
+          << (padded ? " (followed by digits)" : "");
     }
   }
 }
