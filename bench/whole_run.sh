@@ -53,6 +53,8 @@ for count in "${sizes[@]}"; do
   awk -v p="$programTime" -v s="$sortTime" 'BEGIN { printf "time ratio:         %.2f\n", p / s }'
   awk -v f="$floorTime" -v s="$sortTime" -v l="$(wc -l < "$work/out")" \
     'BEGIN { printf "its writes alone:   %s s for %d flushed lines, %.2f of sort\n", f, l, f / s }'
+  awk -v p="$programTime" -v f="$floorTime" -v s="$sortTime" \
+    'BEGIN { printf "its own work:       %.2f of sort (the run less its writes alone)\n", (p - f) / s }'
   awk -v k="$programPeak" -v b="$bytes" \
     'BEGIN { printf "peak memory:        %.1f MiB, %.2f times the file\n", k / 1024, k * 1024 / b }'
   rm -f "$file" "$work/out" "$work/sorted" "$work/rewritten"
