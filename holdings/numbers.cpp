@@ -123,33 +123,6 @@ std::int32_t parseInteger(std::string_view text) {
 }
 
 double parsePrice(std::string_view text) {
-  // Most prices are a few digits with a fraction and nothing after them: read those at once. The
-  // exact path below takes them too, but only after the full scan (the performance notes give
-  // what this block pays).
-  {
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    const bool negative = at != end && *at == '-';
-    if (at != end && (*at == '-' || *at == '+')) ++at;
-    const char* const first = at;
-    std::uint64_t mantissa = 0;
-    for (; at != end && isDigit(*at); ++at)
-      mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
-    const char* const point = at;
-    if (at != end && *at == '.') {
-      for (++at; at != end && isDigit(*at); ++at) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*at - '0');
-      }
-    }
-    const std::ptrdiff_t digits = (at - first) - (point != at ? 1 : 0);
-    const std::ptrdiff_t fraction = point != at ? at - point - 1 : 0;
-    // Fifteen digits always fit a double exactly; an exponent, or more digits, take the long way.
-    if (digits > 0 && digits <= 15 && first != end && *first != '.' &&
-        (at == end || (*at != 'e' && *at != 'E'))) {
-      const double value = static_cast<double>(mantissa) / kPowersOfTen[fraction];
-      return negative ? -value : value;
-    }
-  }
   std::size_t i = skipSpace(text);
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
