@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,10 +36,6 @@ constexpr std::string_view kWait = "Press any key to continue . . . \n";
 
 ProgramResult run(const std::string& folder, const std::string& typed, RunOptions options = {}) {
   return runProgram({HOLDING_VALUE_PROGRAM}, folder, typed, options);
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
 }
 
 // The text itself when it is short enough to read in a failure message, otherwise its size.
@@ -103,17 +100,54 @@ class AddressSpaceLimitTest : public MemoryLimitTest,
   TemporaryFolder folder;
 };
 
+// A file that every test of a sweep reads, made once for the build in its test folder by the first
+// test that needs it: under a name of its own, then renamed, so that tests running at once never
+// see it half written. `make` writes it.
+template <typename Make>
+std::filesystem::path sharedFile(const std::string& name, Make make) {
+  const std::filesystem::path folder(HOLDING_VALUE_TEST_FILES);
+  const std::filesystem::path path = folder / name;
+  if (std::filesystem::exists(path)) return path;
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path partial = folder / (name + "." + std::to_string(getpid()));
+  {
+    std::ofstream file(partial, std::ios::binary);
+    make(file);
+  }
+  std::filesystem::rename(partial, path);
+  return path;
+}
+
+// The text of the file at `path`.
+std::string textOf(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 class MillionHoldingsLimitTest : public AddressSpaceLimitTest {};
 
 TEST_P(MillionHoldingsLimitTest, EndsAsPromised) {
-  const std::string holdings = generateHoldings(1'000'000, 1);
-  writeFile(std::filesystem::path(folder.path) / "million.txt", holdings);
+  const std::filesystem::path holdings = sharedFile(
+      "million.txt", [](std::ostream& file) { file << generateHoldings(1'000'000, 1); });
+  std::filesystem::create_symlink(holdings, std::filesystem::path(folder.path) / "million.txt");
+  std::string head(64, '\0');
+  std::ifstream(holdings, std::ios::binary).read(head.data(), 64);
   const std::string symbol =
-      holdings.substr(holdings.find('\n') + 1, holdings.find(' ') - holdings.find('\n') - 1);
+      head.substr(head.find('\n') + 1, head.find(' ') - head.find('\n') - 1);
   const std::string typed = "million.txt\n" + symbol + "\n";
-  const ProgramResult unlimited = run(folder.path, typed);
-  ASSERT_EQ(unlimited.exitCode, 0) << shown(unlimited.output);
-  expectEndsAsPromised(typed, unlimited.output);
+  // What this build of the program writes without a limit, made once for it: the name holds the
+  // program's size and time, so another build makes its own.
+  const auto program = std::filesystem::path(HOLDING_VALUE_PROGRAM);
+  const std::string build =
+      std::to_string(std::filesystem::file_size(program)) + "-" +
+      std::to_string(std::filesystem::last_write_time(program).time_since_epoch().count());
+  const std::filesystem::path whole = sharedFile("million-" + build + ".out", [&](std::ostream& out) {
+    const ProgramResult unlimited = run(folder.path, typed);
+    if (unlimited.exitCode == 0) out << unlimited.output;
+  });
+  const std::string expected = textOf(whole);
+  ASSERT_FALSE(expected.empty()) << "the run without a limit did not report";
+  expectEndsAsPromised(typed, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,11 +167,11 @@ class LongSymbolsLimitTest : public AddressSpaceLimitTest {};
 
 TEST_P(LongSymbolsLimitTest, EndsAsPromised) {
   const std::string symbol(60 * kMiB, 'S');
-  {
-    std::ofstream file(std::filesystem::path(folder.path) / "long.txt", std::ios::binary);
+  const std::filesystem::path holdings = sharedFile("long_symbols.txt", [&](std::ostream& file) {
     file << "4\nA Ay# 1 1\n";
     for (const char last : {'x', 'y', 'z'}) file << symbol << last << " Name# 2 3\n";
-  }
+  });
+  std::filesystem::create_symlink(holdings, std::filesystem::path(folder.path) / "long.txt");
   // The symbols in order, three to a row, the short one padded; then A's report.
   const std::string whole = "Enter the filename: \nAvailable stocks: \n\nA    " + symbol + "x" +
                             symbol + "y\n" + symbol + "z\n\nEnter the symbol: \n\n"
