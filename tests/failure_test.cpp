@@ -135,12 +135,15 @@ TEST_P(MillionHoldingsLimitTest, EndsAsPromised) {
   const std::string symbol =
       head.substr(head.find('\n') + 1, head.find(' ') - head.find('\n') - 1);
   const std::string typed = "million.txt\n" + symbol + "\n";
-  // What this build of the program writes without a limit, made once for it: the name holds the
-  // program's size and time, so another build makes its own.
+  // What this build of the program writes for this file without a limit, made once for them: the
+  // name holds the program's size and time and the file's time, so another build or another file
+  // makes its own.
   const auto program = std::filesystem::path(HOLDING_VALUE_PROGRAM);
-  const std::string build =
-      std::to_string(std::filesystem::file_size(program)) + "-" +
-      std::to_string(std::filesystem::last_write_time(program).time_since_epoch().count());
+  const auto timeOf = [](const std::filesystem::path& path) {
+    return std::to_string(std::filesystem::last_write_time(path).time_since_epoch().count());
+  };
+  const std::string build = std::to_string(std::filesystem::file_size(program)) + "-" +
+                            timeOf(program) + "-" + timeOf(holdings);
   const std::filesystem::path whole = sharedFile("million-" + build + ".out", [&](std::ostream& out) {
     const ProgramResult unlimited = run(folder.path, typed);
     if (unlimited.exitCode == 0) out << unlimited.output;
