@@ -140,7 +140,9 @@ TEST_P(MillionHoldingsLimitTest, EndsAsPromised) {
   // makes its own.
   const auto program = std::filesystem::path(HOLDING_VALUE_PROGRAM);
   const auto timeOf = [](const std::filesystem::path& path) {
-    return std::to_string(std::filesystem::last_write_time(path).time_since_epoch().count());
+    // The clock's count may be wider than any integer that to_string takes.
+    const auto ticks = std::filesystem::last_write_time(path).time_since_epoch().count();
+    return std::to_string(static_cast<long long>(ticks));
   };
   const std::string build = std::to_string(std::filesystem::file_size(program)) + "-" +
                             timeOf(program) + "-" + timeOf(holdings);
