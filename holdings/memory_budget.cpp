@@ -34,8 +34,7 @@ void releaseReserve() {
 // The bytes for `size` at `alignment`, charged to the budget; null when the budget or the system
 // refuses them.
 void* take(std::size_t size, std::size_t alignment) {
-  const std::uint64_t above = held - startLevel;
-  if (limit != kUnlimitedMemory && (size > limit || above > limit - size)) return nullptr;
+  if (size > memoryLeft()) return nullptr;
   const std::size_t extra = alignment > alignof(std::max_align_t) ? alignment : 0;
   if (size > SIZE_MAX - sizeof(BlockHeader) - extra) return nullptr;
   void* const start = std::malloc(sizeof(BlockHeader) + extra + size);
