@@ -6,11 +6,13 @@
 #include <cstring>
 #include <numeric>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "holdings/key_sort.h"
-#include "holdings/rank_select.h"
 #include "holdings/machine_words.h"
+#include "holdings/rank_select.h"
 
 // How the exchange sort places equal symbols. Follow the table in its original order, keeping a
 // queue of entries for each symbol: an entry joins the back of its own symbol's queue, and moves
@@ -24,11 +26,13 @@
 //
 // Before that, the entries are put in symbol order with equal symbols in table order. Usually a
 // symbol's first seven bytes and length, with the entry's index below them, pack into one 64-bit
-// number (each byte position takes only as many values as the table's symbols show there). When
-// no symbol is long enough for two different ones to share a key, a radix sort of those numbers
-// also counts, for each entry, the smaller symbols before it in the table (key_sort.h), which is
-// all the moves need. Otherwise the numbers, or when they do not fit, keys and indices apart, are
-// sorted plainly, and a counter over table positions, filled in symbol order, tells the moves.
+// number (each byte position takes only as many bits as the values the table's symbols show there
+// need). When no symbol is long enough for two different ones to share a key, a radix sort of
+// those numbers also counts, for each entry, the smaller symbols before it in the table
+// (key_sort.h), which is all the moves need; it works in the symbols' own memory and arranges each
+// group as soon as it is sorted. Otherwise the numbers, or when they do not fit, keys and indices
+// apart, are sorted plainly, and a counter over table positions, filled in symbol order, tells
+// the moves.
 
 namespace {
 
@@ -144,77 +148,96 @@ void radixSortBits(std::vector<std::uint64_t>& values, std::vector<std::uint64_t
   }
 }
 
-// Packs each entry's key and index into one number: the key as a mixed-radix number of
-// `keyBits` bits, shifted left by `indexBits`, with the index below. Returns false when the keys
-// do not fit that way. Tells whether any symbol is eight bytes or longer, whose keys can tie.
-bool packKeys(std::size_t n, const Text symbols[], std::vector<std::uint64_t>& packed,
-              int& indexBits, int& keyBits, bool& longSymbols) {
-  packed.resize(n);
+// How the table's ordering keys pack into fewer bits: each byte position at which the keys
+// differ becomes a field, as wide as the number of values seen there needs, holding the byte's
+// rank among them; a position where every key has the same byte takes no room. Fields of more
+// significant bytes lie higher, so packed keys order as the keys do, and a packed key gives its
+// ordering key back.
+struct KeyPacking {
+  int indexBits = 0;
+  int keyBits = 0;
+  // Whether a packed key and an entry's index fit in 64 bits together.
+  bool fits = false;
+  // Whether any symbol is eight bytes or longer, so that keys can tie.
+  bool longSymbols = false;
+  // The byte positions that have fields, least significant first.
+  std::array<std::size_t, 8> lanes{};
+  std::size_t laneCount = 0;
+  std::array<int, 8> shift{};
+  std::array<std::uint64_t, 8> rankMask{};
+  // The bytes of the positions without fields.
+  std::uint64_t constant = 0;
+  // For each position, what each byte value adds to a packed key, and the byte of each rank.
+  std::array<std::array<std::uint64_t, 256>, 8> contribution{};
+  std::array<std::array<std::uint8_t, 256>, 8> byteOfRank{};
+};
+
+// Works out how the keys of `symbols` pack, reading them without changing anything.
+void analyzeKeys(std::size_t n, const Text symbols[], KeyPacking& packing) {
   // A byte per value and position rather than a bit: setting it is a plain store, which
   // consecutive entries do not wait on.
   std::array<std::array<std::uint8_t, 256>, 8> present{};
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t key = orderingKeyOf(symbols[i]);
-    packed[i] = key;
-    for (std::size_t lane = 0; lane < 8; ++lane) {
-      const unsigned byte = keyByte(key, lane);
-      present[lane][byte] = 1;
-    }
+    for (std::size_t lane = 0; lane < 8; ++lane) present[lane][keyByte(key, lane)] = 1;
   }
-
-  // Each byte position becomes a digit of a mixed-radix number, the digit being the byte's rank
-  // among the values seen there; a position where every key has the same byte takes no room.
-  longSymbols = present[0][kLongSymbol] != 0;
-  indexBits = static_cast<int>(std::bit_width(n - 1));
-  const std::uint64_t room = std::uint64_t{1} << (64 - indexBits);
-  std::array<std::array<std::uint64_t, 256>, 8> contribution{};
-  std::array<std::size_t, 8> lanes{};
-  std::size_t laneCount = 0;
-  std::uint64_t weight = 1;
+  packing.longSymbols = present[0][kLongSymbol] != 0;
+  packing.indexBits = static_cast<int>(std::bit_width(n - 1));
+  int bits = 0;
   for (std::size_t lane = 0; lane < 8; ++lane) {
-    std::uint64_t rank = 0;
+    unsigned rank = 0;
+    unsigned only = 0;
     for (unsigned byte = 0; byte < 256; ++byte) {
       if (present[lane][byte] == 0) continue;
-      contribution[lane][byte] = rank * weight;
+      packing.byteOfRank[lane][rank] = static_cast<std::uint8_t>(byte);
+      packing.contribution[lane][byte] = rank;
+      only = byte;
       ++rank;
     }
-    if (rank == 1) continue;
-    if (weight > room / rank) return false;
-    weight *= rank;
-    lanes[laneCount++] = lane;
-  }
-
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint64_t key = 0;
-    for (std::size_t l = 0; l < laneCount; ++l) {
-      key += contribution[lanes[l]][keyByte(packed[i], lanes[l])];
+    if (rank == 1) {
+      packing.constant |= std::uint64_t{only} << (8 * lane);
+      continue;
     }
-    packed[i] = key << indexBits | i;
+    const int width = static_cast<int>(std::bit_width(rank - 1));
+    packing.shift[lane] = bits;
+    packing.rankMask[lane] = (std::uint64_t{1} << width) - 1;
+    for (std::uint64_t& contribution : packing.contribution[lane]) contribution <<= bits;
+    bits += width;
+    packing.lanes[packing.laneCount++] = lane;
   }
-  keyBits = static_cast<int>(std::bit_width(weight - 1));
-  return true;
+  packing.keyBits = bits;
+  packing.fits = bits + packing.indexBits <= 64;
 }
 
-// Arranges each group of equal symbols from the counts that sortKeysCountingSmaller left in
-// `sorted`, which ends up holding the order, through `circle`, which has room for all of it.
-void arrangeCountedGroups(std::vector<std::uint64_t>& sorted, int indexBits,
-                          const std::vector<bool>& startsGroup, std::uint64_t* circle) {
-  const std::size_t n = sorted.size();
-  const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
-  FreeSlots freeSlots;
-  for (std::size_t groupStart = 0; groupStart < n;) {
-    const std::size_t groupEnd = groupEndFrom(startsGroup, groupStart);
-    if (groupEnd - groupStart == 1) {
-      sorted[groupStart] &= indexMask;
-    } else {
-      // Between the index and the count, a word may still hold key bits that its group shares.
-      for (std::size_t k = groupStart; k < groupEnd; ++k) {
-        sorted[k] = (sorted[k] & indexMask) | smallerCountOf(sorted[k], indexBits) << kCountShift;
-      }
-      // Exactly `groupStart` entries have smaller symbols.
-      arrangeGroup(&sorted[groupStart], groupEnd - groupStart, groupStart, circle, freeSlots);
-    }
-    groupStart = groupEnd;
+// The packed key of `symbol`.
+std::uint64_t packedKeyOf(const KeyPacking& packing, const Text& symbol) {
+  const std::uint64_t ordering = orderingKeyOf(symbol);
+  std::uint64_t key = 0;
+  for (std::size_t l = 0; l < packing.laneCount; ++l) {
+    const std::size_t lane = packing.lanes[l];
+    key += packing.contribution[lane][keyByte(ordering, lane)];
+  }
+  return key;
+}
+
+// The symbol, of at most seven bytes, whose packed key is `key`.
+Text symbolOfPackedKey(const KeyPacking& packing, std::uint64_t key) {
+  std::uint64_t ordering = packing.constant;
+  for (std::size_t l = 0; l < packing.laneCount; ++l) {
+    const std::size_t lane = packing.lanes[l];
+    const std::uint64_t rank = key >> packing.shift[lane] & packing.rankMask[lane];
+    ordering |= std::uint64_t{packing.byteOfRank[lane][rank]} << (8 * lane);
+  }
+  return textOfOrderingKey(ordering);
+}
+
+// Writes each entry's packed key, shifted left by packing.indexBits, with the entry's index below,
+// to words[i]; `words` may be the symbols' own memory, each symbol being read before its word is
+// written.
+void packKeys(std::size_t n, const Text symbols[], const KeyPacking& packing,
+              std::uint64_t words[]) {
+  for (std::size_t i = 0; i < n; ++i) {
+    words[i] = packedKeyOf(packing, symbols[i]) << packing.indexBits | i;
   }
 }
 
@@ -327,48 +350,126 @@ void arrangeGroupsByPosition(std::vector<std::uint64_t>& order,
   }
 }
 
+// Arranges each group of equal symbols as the sort hands it over, from the counts the sort left
+// in its words, while the group is still close at hand; then writes into each word the group's
+// packed key above the entry's index.
+class PlacedGroups final : public KeyGroups {
+ public:
+  PlacedGroups(std::size_t n, int indexBits) : indexBits_(indexBits) {
+    reserveFreeSlots(freeSlots_, n);
+  }
+
+  void take(std::uint64_t* group, std::size_t size, std::size_t at, std::uint64_t key,
+            std::uint64_t* spare) override {
+    const std::uint64_t indexMask = (std::uint64_t{1} << indexBits_) - 1;
+    if (size == 1) {
+      group[0] = key << indexBits_ | (group[0] & indexMask);
+      return;
+    }
+    for (std::size_t k = 0; k < size; ++k) {
+      group[k] = (group[k] & indexMask) | smallerCountOf(group[k], indexBits_) << kCountShift;
+    }
+    // Exactly `at` entries have smaller symbols.
+    arrangeGroup(group, size, at, spare, freeSlots_);
+    for (std::size_t k = 0; k < size; ++k) group[k] |= key << indexBits_;
+  }
+
+ private:
+  const int indexBits_;
+  FreeSlots freeSlots_;
+};
+
+// A column's value as the bits of a scratch word, and back.
+std::uint64_t bitsOf(Text text) { return handleBits(text); }
+std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+std::uint64_t bitsOf(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+void setBits(Text& text, std::uint64_t bits) { text = handleOf(bits); }
+void setBits(double& value, std::uint64_t bits) { value = std::bit_cast<double>(bits); }
+void setBits(std::int32_t& value, std::uint64_t bits) {
+  value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+}
+
+// Moves entry order[i] & indexMask of `column` to index i, through `scratch`, which has room for
+// n words. Gathering through a copy reads the old places in any order but writes the new ones in
+// sequence, which keeps many reads in flight at once; walking the permutation's cycles in place
+// would wait on every read in turn.
+template <typename Value>
+void gather(std::size_t n, const std::uint64_t order[], std::uint64_t indexMask, Value column[],
+            std::uint64_t scratch[]) {
+  for (std::size_t i = 0; i < n; ++i) scratch[i] = bitsOf(column[order[i] & indexMask]);
+  for (std::size_t i = 0; i < n; ++i) setBits(column[i], scratch[i]);
+}
+
+// The symbols' own memory, as the words the ordering works in. A Text is one 64-bit word.
+static_assert(sizeof(Text) == sizeof(std::uint64_t) && std::is_standard_layout_v<Text>);
+std::uint64_t* wordsOf(Text symbols[]) { return reinterpret_cast<std::uint64_t*>(symbols); }
+
 }  // namespace
 
-std::vector<std::uint64_t> exchangeSortOrder(std::size_t n, const Text symbols[],
-                                             std::vector<std::uint64_t>& spare) {
-  std::vector<std::uint64_t> order;
-  if (n < 2) {
-    order.assign(n, 0);
-    spare.resize(n);
-    return order;
-  }
+void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
+                         std::int32_t shareCounts[], double sharePrices[]) {
+  if (n < 2) return;
   // The way to put the entries in symbol order is chosen here, the first that can be taken:
   //
-  //   way                         taken when                          costs besides the keys
+  //   way                         taken when                          costs besides the table
   //   -------------------------   ---------------------------------   ---------------------------
-  //   counting radix sort         the keys pack beside the indices    one sort, which counts the
-  //   (sortKeysCountingSmaller)   into 64 bits, no symbol is 8 bytes  smaller symbols before each
-  //                               or longer, and the count fits too   entry on the way: no counter
-  //   packed keys sorted plainly  the keys pack, but long symbols     a radix sort of the packed
-  //   (sortPackedKeys)            may tie or the count does not fit   numbers, then the counter
+  //   counting radix sort         the keys pack beside the indices    a buffer, and one sort that
+  //   (sortKeysCountingSmaller)   into 64 bits, no symbol is 8 bytes  counts the smaller symbols
+  //                               or longer, and the count fits too   before each entry on the way
+  //   packed keys sorted plainly  the keys pack, but long symbols     the order and a buffer, a
+  //   (sortPackedKeys)            may tie or the count does not fit   radix sort, then a counter
   //   keys and indices apart      the keys do not pack into 64 bits   twelve bytes an entry sorted
   //   (orderByKeys)                                                   twice, then the counter
   //
-  // The counter is a set of the positions of the smaller symbols (arrangeGroupsByPosition).
-  std::vector<bool> startsGroup;
-  bool longSymbols = false;
-  int indexBits = 0;
-  int keyBits = 0;
-  if (packKeys(n, symbols, order, indexBits, keyBits, longSymbols)) {
-    spare.resize(n);
-    // Equal keys are equal symbols unless symbols are long.
-    if (!longSymbols &&
-        sortKeysCountingSmaller(order.data(), spare.data(), n, indexBits, keyBits, startsGroup)) {
-      arrangeCountedGroups(order, indexBits, startsGroup, spare.data());
-      return order;
+  // The counter is a set of the positions of the smaller symbols (arrangeGroupsByPosition). The
+  // counting sort works in the symbols' own memory: each symbol's packed key says all of it, so
+  // the symbols are written back from the keys once the other columns have followed the order.
+  // Everything is allocated before the first column is changed.
+  KeyPacking packing;
+  analyzeKeys(n, symbols, packing);
+  const int indexBits = packing.indexBits;
+  if (packing.fits && !packing.longSymbols && countsFitBesideKeys(indexBits, packing.keyBits)) {
+    std::vector<std::uint64_t> spare(n);
+    PlacedGroups groups(n, indexBits);
+    std::uint64_t* const words = wordsOf(symbols);
+    packKeys(n, symbols, packing, words);
+    sortKeysCountingSmaller(words, spare.data(), n, indexBits, packing.keyBits, groups);
+    const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
+    gather(n, words, indexMask, companyNames, spare.data());
+    gather(n, words, indexMask, sharePrices, spare.data());
+    gather(n, words, indexMask, shareCounts, spare.data());
+    // Equal symbols stand together, so each is made once.
+    std::uint64_t previousKey = words[0] >> indexBits;
+    Text symbol = symbolOfPackedKey(packing, previousKey);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t key = words[i] >> indexBits;
+      if (key != previousKey) {
+        symbol = symbolOfPackedKey(packing, key);
+        previousKey = key;
+      }
+      symbols[i] = symbol;
     }
-    sortPackedKeys(order, spare, indexBits, keyBits, startsGroup);
+    return;
+  }
+
+  std::vector<std::uint64_t> order;
+  std::vector<std::uint64_t> spare;
+  std::vector<bool> startsGroup;
+  bool longSymbols = packing.longSymbols;
+  if (packing.fits) {
+    order.resize(n);
+    spare.resize(n);
+    packKeys(n, symbols, packing, order.data());
+    sortPackedKeys(order, spare, indexBits, packing.keyBits, startsGroup);
   } else {
-    std::vector<std::uint64_t>().swap(spare);
     orderByKeys(n, symbols, order, startsGroup, longSymbols);
     spare.resize(n);
   }
   if (longSymbols) splitLongSymbolRuns(n, symbols, order, startsGroup);
   arrangeGroupsByPosition(order, startsGroup, spare);
-  return order;
+  const std::uint64_t all = ~std::uint64_t{0};
+  gather(n, order.data(), all, symbols, spare.data());
+  gather(n, order.data(), all, companyNames, spare.data());
+  gather(n, order.data(), all, sharePrices, spare.data());
+  gather(n, order.data(), all, shareCounts, spare.data());
 }

@@ -72,24 +72,39 @@ struct SmallerDigits {
   }
 };
 
-// What the parts of one sort share: where the sorted words go, and how a word is laid out.
+// What the parts of one sort share: where the sorted words go, the buffer beside them, how a
+// word is laid out, and who takes the groups.
 struct Sort {
   std::uint64_t* words;
+  std::uint64_t* buffer;
   int indexBits;
   int countShift;
   int topDigitBits;
-  std::vector<bool>* startsGroup;
+  KeyGroups* groups;
 };
 
+// The top digit's width for keys of `keyBits` bits: once it is used, the key bits left, the index
+// and the count must share 64 bits.
+int topDigitBitsFor(int indexBits, int keyBits) {
+  return keyBits <= kDigitBits ? keyBits : std::max(kDigitBits, keyBits - (64 - 2 * indexBits));
+}
+
+// Gives the group at places at .. at + size, now in the sorted words, to the sort's taker. The
+// buffer at the same places is no longer needed by the sort, so the taker may use it.
+void takeGroup(const Sort& sort, std::size_t at, std::size_t size, std::uint64_t key) {
+  sort.groups->take(sort.words + at, size, at, key, sort.buffer + at);
+}
+
+// `prefix` is the part's key bits above its lowest `bitsLeft`, which all its entries share.
 void sortPart(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
-              std::size_t size, int bitsLeft, bool top);
+              std::size_t size, int bitsLeft, std::uint64_t prefix, bool top);
 
 // A part of few entries, whose keys differ only in their lowest `bitsLeft` bits (at most 25):
 // compares every entry with every other in fixed loops without branches, which the compiler can
 // do several at a time. Each key is made unique by the entry's place below it, so that an
 // entry's place in the order is the number of smaller ones.
 void sortSmallPart(const Sort& sort, const std::uint64_t* from, std::size_t at, std::size_t size,
-                   int bitsLeft, bool top) {
+                   int bitsLeft, std::uint64_t prefix, bool top) {
   constexpr int kPlaceBits = 6;
   const std::uint64_t keyMask = (std::uint64_t{1} << bitsLeft) - 1;
   const std::uint64_t indexMask = (std::uint64_t{1} << sort.indexBits) - 1;
@@ -123,10 +138,13 @@ void sortSmallPart(const Sort& sort, const std::uint64_t* from, std::size_t at, 
                                     << sort.countShift;
     sortedKeys[static_cast<std::size_t>(before)] = keyAlone;
   }
-  std::uint64_t* const to = sort.words + at;
-  for (std::size_t j = 0; j < size; ++j) {
-    to[j] = words[j];
-    (*sort.startsGroup)[at + j] = j == 0 || sortedKeys[j] != sortedKeys[j - 1];
+  std::memcpy(sort.words + at, words.data(), size * sizeof(words[0]));
+  for (std::size_t start = 0; start < size;) {
+    std::size_t end = start + 1;
+    while (end < size && sortedKeys[end] == sortedKeys[start]) ++end;
+    const auto low = static_cast<std::uint64_t>(sortedKeys[start] >> kPlaceBits);
+    takeGroup(sort, at + start, end - start, prefix << bitsLeft | low);
+    start = end;
   }
 }
 
@@ -134,7 +152,7 @@ void sortSmallPart(const Sort& sort, const std::uint64_t* from, std::size_t at, 
 // the entries before it in the part with a smaller digit, then sorts each of the new parts.
 template <int Layers>
 void sortByDigit(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
-                 std::size_t size, int bitsLeft, bool top) {
+                 std::size_t size, int bitsLeft, std::uint64_t prefix, bool top) {
   constexpr std::size_t kDigits = std::size_t{1} << (4 * Layers);
   const int digitBits = top ? sort.topDigitBits : std::min(kDigitBits, bitsLeft);
   const int shift = sort.indexBits + bitsLeft - digitBits;
@@ -168,7 +186,8 @@ void sortByDigit(const Sort& sort, std::uint64_t* from, std::uint64_t* other, st
   std::size_t start = 0;
   for (std::size_t d = 0; d < kDigits; ++d) {
     if (counts[d] == 0) continue;
-    sortPart(sort, other + start, from + start, at + start, counts[d], bitsLeft - digitBits, false);
+    sortPart(sort, other + start, from + start, at + start, counts[d], bitsLeft - digitBits,
+             prefix << digitBits | d, false);
     start += counts[d];
   }
 }
@@ -176,41 +195,49 @@ void sortByDigit(const Sort& sort, std::uint64_t* from, std::uint64_t* other, st
 // Sorts the part of `size` entries at `from` into sort.words + at, through `other`, which has the
 // same room; the entries' keys agree except in their lowest `bitsLeft` bits.
 void sortPart(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
-              std::size_t size, int bitsLeft, bool top) {
+              std::size_t size, int bitsLeft, std::uint64_t prefix, bool top) {
   if (!top && bitsLeft > 0) {
     // Bits that all the part's keys share need no pass: a large group of equal symbols, alone in
-    // its part, is then done at once.
+    // its part, is then done at once. They join the prefix.
     const std::uint64_t keyMask = ((std::uint64_t{1} << bitsLeft) - 1) << sort.indexBits;
     std::uint64_t differing = 0;
     for (std::size_t i = 1; i < size; ++i) differing |= (from[i] ^ from[0]) & keyMask;
-    bitsLeft = static_cast<int>(std::bit_width(differing >> sort.indexBits));
+    const int differingBits = static_cast<int>(std::bit_width(differing >> sort.indexBits));
+    const int shared = bitsLeft - differingBits;
+    if (shared > 0) {
+      const std::uint64_t sharedBits =
+          from[0] >> (sort.indexBits + differingBits) & ((std::uint64_t{1} << shared) - 1);
+      prefix = prefix << shared | sharedBits;
+      bitsLeft = differingBits;
+    }
   }
   if (bitsLeft == 0 || size == 1) {
     if (from != sort.words + at) std::memcpy(sort.words + at, from, size * sizeof(*from));
-    (*sort.startsGroup)[at] = true;
+    const std::uint64_t low =
+        bitsLeft == 0 ? 0 : from[0] >> sort.indexBits & ((std::uint64_t{1} << bitsLeft) - 1);
+    takeGroup(sort, at, size, bitsLeft == 0 ? prefix : prefix << bitsLeft | low);
     return;
   }
   if (size <= kSmallPart && bitsLeft <= 25) {
-    sortSmallPart(sort, from, at, size, bitsLeft, top);
+    sortSmallPart(sort, from, at, size, bitsLeft, prefix, top);
     return;
   }
   if (top && sort.topDigitBits > kDigitBits) {
-    sortByDigit<3>(sort, from, other, at, size, bitsLeft, top);
+    sortByDigit<3>(sort, from, other, at, size, bitsLeft, prefix, top);
   } else {
-    sortByDigit<2>(sort, from, other, at, size, bitsLeft, top);
+    sortByDigit<2>(sort, from, other, at, size, bitsLeft, prefix, top);
   }
 }
 
 }  // namespace
 
-bool sortKeysCountingSmaller(std::uint64_t words[], std::uint64_t buffer[], std::size_t count,
-                             int indexBits, int keyBits, std::vector<bool>& startsGroup) {
-  // Once the top digit is used, the key bits left, the index and the count must share 64 bits.
-  const int topDigitBits =
-      keyBits <= kDigitBits ? keyBits : std::max(kDigitBits, keyBits - (64 - 2 * indexBits));
-  if (topDigitBits > kWidestTopDigit) return false;
-  startsGroup.assign(count, false);
-  const Sort sort{words, indexBits, 64 - indexBits, topDigitBits, &startsGroup};
-  sortPart(sort, words, buffer, 0, count, keyBits, true);
-  return true;
+bool countsFitBesideKeys(int indexBits, int keyBits) {
+  return topDigitBitsFor(indexBits, keyBits) <= kWidestTopDigit;
+}
+
+void sortKeysCountingSmaller(std::uint64_t words[], std::uint64_t buffer[], std::size_t count,
+                             int indexBits, int keyBits, KeyGroups& groups) {
+  const Sort sort{words, buffer, indexBits, 64 - indexBits, topDigitBitsFor(indexBits, keyBits),
+                  &groups};
+  sortPart(sort, words, buffer, 0, count, keyBits, 0, true);
 }

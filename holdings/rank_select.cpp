@@ -34,9 +34,27 @@ unsigned selectBit(std::uint64_t word, std::uint64_t rank) {
   return 8 * byte + kSelect.place[bits][static_cast<std::size_t>(rank - before)];
 }
 
+namespace {
+
+// Whole blocks of words, so that a block's words can all be read.
+std::size_t wordsFor(std::size_t count) {
+  return (count + kBlockBits - 1) / kBlockBits * kWordsPerBlock;
+}
+
+// A power of two of blocks, so that the search in takeFree needs no bounds.
+std::size_t blocksFor(std::size_t words) { return std::bit_ceil(words / kWordsPerBlock); }
+
+}  // namespace
+
+void reserveFreeSlots(FreeSlots& slots, std::size_t count) {
+  const std::size_t words = wordsFor(count);
+  slots.words.reserve(words);
+  slots.wordFree.reserve(words);
+  slots.blockTree.reserve(blocksFor(words) + 1);
+}
+
 void freeAll(FreeSlots& slots, std::size_t count) {
-  // Whole blocks of words, so that a block's words can all be read.
-  const std::size_t words = (count + kBlockBits - 1) / kBlockBits * kWordsPerBlock;
+  const std::size_t words = wordsFor(count);
   slots.words.assign(words, 0);
   slots.wordFree.assign(words, 0);
   for (std::size_t w = 0; w < (count + 63) / 64; ++w) {
@@ -44,8 +62,7 @@ void freeAll(FreeSlots& slots, std::size_t count) {
     slots.words[w] = free == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << free) - 1;
     slots.wordFree[w] = static_cast<std::uint8_t>(free);
   }
-  // A power of two of blocks, so that the search below needs no bounds.
-  const std::size_t blocks = std::bit_ceil(words / kWordsPerBlock);
+  const std::size_t blocks = blocksFor(words);
   slots.blockTree.assign(blocks + 1, 0);
   for (std::size_t block = 1; block <= blocks; ++block) {
     const std::size_t covered = block & (~block + 1);

@@ -57,6 +57,9 @@ struct FreeSlots {
 // Makes `slots` hold `count` slots, 0 to count - 1, all free.
 void freeAll(FreeSlots& slots, std::size_t count);
 
+// Takes the memory that freeAll needs for up to `count` slots, so that it then allocates nothing.
+void reserveFreeSlots(FreeSlots& slots, std::size_t count);
+
 // Takes the free slot that has `rank` free slots before it, which must exist, and returns its
 // place.
 std::size_t takeFree(FreeSlots& slots, std::uint64_t rank);

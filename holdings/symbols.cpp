@@ -1,7 +1,6 @@
 #include "holdings/symbols.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -14,28 +13,6 @@ namespace {
 
 // The width of a symbol's field in the listing.
 constexpr std::size_t kSymbolWidth = 5;
-
-// A column's value as the bits of a scratch word, and back.
-std::uint64_t bitsOf(Text text) { return handleBits(text); }
-std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
-std::uint64_t bitsOf(std::int32_t value) { return static_cast<std::uint32_t>(value); }
-void setBits(Text& text, std::uint64_t bits) { text = handleOf(bits); }
-void setBits(double& value, std::uint64_t bits) { value = std::bit_cast<double>(bits); }
-void setBits(std::int32_t& value, std::uint64_t bits) {
-  value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
-}
-
-// Moves entry order[i] of `column` to index i, through `scratch`, which has room for the order's
-// size. Gathering through a copy reads the old places in any order but writes the new ones in
-// sequence, which keeps many reads in flight at once; walking the permutation's cycles in place
-// would wait on every read in turn. The ordering's own scratch serves every column, so that no
-// memory is touched for the first time here.
-template <typename Value>
-void gather(const std::vector<std::uint64_t>& order, Value column[],
-            std::vector<std::uint64_t>& scratch) {
-  for (std::size_t i = 0; i < order.size(); ++i) scratch[i] = bitsOf(column[order[i]]);
-  for (std::size_t i = 0; i < order.size(); ++i) setBits(column[i], scratch[i]);
-}
 
 // One byte more than the longest symbol: a line that long equals none of them.
 std::size_t searchLineBytes(std::int32_t holdingCount, const Text symbols[]) {
@@ -51,13 +28,8 @@ std::size_t searchLineBytes(std::int32_t holdingCount, const Text symbols[]) {
 void sortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[],
                   std::int32_t shareCounts[], double sharePrices[]) {
   if (holdingCount < 2) return;
-  std::vector<std::uint64_t> scratch;
-  const std::vector<std::uint64_t> order =
-      exchangeSortOrder(static_cast<std::size_t>(holdingCount), symbols, scratch);
-  gather(order, symbols, scratch);
-  gather(order, companyNames, scratch);
-  gather(order, sharePrices, scratch);
-  gather(order, shareCounts, scratch);
+  exchangeSortColumns(static_cast<std::size_t>(holdingCount), symbols, companyNames, shareCounts,
+                      sharePrices);
 }
 
 void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text symbols[]) {

@@ -205,4 +205,15 @@ inline std::uint64_t orderingKeyOf(const Text& text) {
   return key << 8 | std::min<std::uint64_t>(symbol.size(), kLongSymbol);
 }
 
+// The text of at most seven bytes whose ordering key is `key`, held in place: the inverse of
+// orderingKeyOf for such texts.
+inline Text textOfOrderingKey(std::uint64_t key) {
+  const std::uint64_t length = key & 0xFF;
+  if (length == 0) return Text{};
+  const std::uint64_t form = length << 1 | 1;
+  const std::uint64_t bytes = key >> 8;
+  return Text{std::endian::native == std::endian::little ? reverseBytes(form << 56 | bytes)
+                                                          : bytes << 8 | form};
+}
+
 #endif  // HOLDINGS_TEXT_H_

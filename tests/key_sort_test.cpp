@@ -33,6 +33,28 @@ std::string describe(const KeySortCase& c) {
 
 void PrintTo(const KeySortCase& c, std::ostream* os) { *os << describe(c); }
 
+// Keeps each group as the sort hands it over, and fills the room the sort lends beside it, which
+// must not disturb the sort.
+class RecordedGroups final : public KeyGroups {
+ public:
+  struct Group {
+    std::size_t at;
+    std::size_t size;
+    std::uint64_t key;
+  };
+
+  void take(std::uint64_t* group, std::size_t size, std::size_t at, std::uint64_t key,
+            std::uint64_t* spare) override {
+    groups.push_back({at, size, key});
+    words.insert(words.end(), group, group + size);
+    std::fill(spare, spare + size, ~std::uint64_t{0});
+  }
+
+  std::vector<Group> groups;
+  // The groups' words in the order they were handed over.
+  std::vector<std::uint64_t> words;
+};
+
 class KeySortTest : public testing::TestWithParam<KeySortCase> {};
 
 TEST_P(KeySortTest, SortsStablyAndCountsTheSmallerKeysBeforeEach) {
@@ -50,12 +72,11 @@ TEST_P(KeySortTest, SortsStablyAndCountsTheSmallerKeysBeforeEach) {
   const int indexBits = static_cast<int>(std::bit_width(c.count - 1));
   std::vector<std::uint64_t> words(c.count);
   for (std::size_t i = 0; i < c.count; ++i) words[i] = keys[i] << indexBits | i;
+  ASSERT_EQ(countsFitBesideKeys(indexBits, c.keyBits), c.packs) << describe(c);
+  if (!c.packs) return;
   std::vector<std::uint64_t> buffer(c.count);
-  std::vector<bool> startsGroup;
-  const bool sorted = sortKeysCountingSmaller(words.data(), buffer.data(), c.count, indexBits,
-                                              c.keyBits, startsGroup);
-  ASSERT_EQ(sorted, c.packs) << describe(c);
-  if (!sorted) return;
+  RecordedGroups recorded;
+  sortKeysCountingSmaller(words.data(), buffer.data(), c.count, indexBits, c.keyBits, recorded);
 
   std::vector<std::size_t> expected(c.count);
   std::iota(expected.begin(), expected.end(), std::size_t{0});
@@ -78,13 +99,23 @@ TEST_P(KeySortTest, SortsStablyAndCountsTheSmallerKeysBeforeEach) {
     for (std::size_t slot = rank + 1; slot <= c.count; slot += slot & (~slot + 1)) ++tree[slot];
   }
 
+  // The groups come in order, each a whole run of one key, which they tell.
+  std::size_t place = 0;
+  for (const RecordedGroups::Group& group : recorded.groups) {
+    ASSERT_EQ(group.at, place) << describe(c);
+    ASSERT_EQ(group.key, keys[expected[place]]) << describe(c) << ", place " << place;
+    ASSERT_TRUE(place == 0 || keys[expected[place - 1]] != group.key) << describe(c);
+    place += group.size;
+    ASSERT_TRUE(place == c.count || keys[expected[place]] != group.key) << describe(c);
+  }
+  ASSERT_EQ(place, c.count) << describe(c);
+
   const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
   for (std::size_t k = 0; k < c.count; ++k) {
     const std::size_t entry = expected[k];
+    ASSERT_EQ(recorded.words[k], words[k]) << describe(c) << ", place " << k;
     ASSERT_EQ(words[k] & indexMask, entry) << describe(c) << ", place " << k;
     ASSERT_EQ(smallerCountOf(words[k], indexBits), smallerBefore[entry])
-        << describe(c) << ", place " << k;
-    ASSERT_EQ(startsGroup[k], k == 0 || keys[entry] != keys[expected[k - 1]])
         << describe(c) << ", place " << k;
   }
 }
