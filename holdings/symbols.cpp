@@ -51,12 +51,18 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
   endConsoleLine(output);
   endConsoleLine(output);
   const std::int32_t rows = (holdingCount + 2) / 3;
-  // Writes the rows held in the batch, the first of which is row `firstHeld`.
+  // Writes the rows held in the batch, the first of which is row `firstHeld`, straight to the
+  // stream's buffer: the stream's own write and flush would each check its state again for every
+  // row. A row that cannot be written whole leaves the stream bad, as the stream's own would.
+  std::streambuf* const sink = output.rdbuf();
   const auto writeBatch = [&](std::int32_t firstHeld) {
     std::size_t rowStart = 0;
-    for (std::size_t r = 0; r < rowEnds.size(); ++r) {
-      output.write(batch.data() + rowStart, static_cast<std::streamsize>(rowEnds[r] - rowStart));
-      if (firstHeld + static_cast<std::int32_t>(r) + 1 < rows) output.flush();
+    for (std::size_t r = 0; r < rowEnds.size() && output.good(); ++r) {
+      const auto size = static_cast<std::streamsize>(rowEnds[r] - rowStart);
+      const bool flushes = firstHeld + static_cast<std::int32_t>(r) + 1 < rows;
+      if (sink->sputn(batch.data() + rowStart, size) != size || (flushes && sink->pubsync() == -1)) {
+        output.setstate(std::ios::badbit);
+      }
       rowStart = rowEnds[r];
     }
     batch.clear();
