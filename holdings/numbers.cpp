@@ -29,6 +29,18 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Appends the decimal digits that start at `from` to `value`, modulo 2^64, and returns the place
+// of the first byte after them.
+std::size_t takeDigits(std::string_view text, std::size_t from, std::uint64_t& value) {
+  for (; from < text.size() && isDigit(text[from]); ++from) {
+    value = value * 10 + static_cast<std::uint64_t>(text[from] - '0');
+  }
+  return from;
+}
+
+// The most decimal digits that a std::uint64_t always holds.
+constexpr std::size_t kDigitsThatFit = 19;
+
 std::size_t skipSpace(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && isSpace(text[i])) ++i;
@@ -132,29 +144,22 @@ double parsePrice(std::string_view text) {
   const std::size_t start = i;
 
   // Scan the number's extent first, so that the conversion sees exactly the accepted form and
-  // nothing else that a converter might take (infinity, NaN, hexadecimal).
-  bool anyDigit = false;
-  // The digits as one integer while they fit, and how many of them follow the decimal point.
+  // nothing else that a converter might take (infinity, NaN, hexadecimal). The digits are taken
+  // as one integer on the way, which may wrap: up to 19 of them always fit in 64 bits, so only
+  // their number needs checking.
   std::uint64_t mantissa = 0;
-  std::int64_t fractionDigits = 0;
-  bool mantissaFits = true;
-  const auto takeDigit = [&](char c) {
-    if (mantissa > (UINT64_MAX - 9) / 10) mantissaFits = false;
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-  };
-  for (; i < text.size() && isDigit(text[i]); ++i) {
-    anyDigit = true;
-    takeDigit(text[i]);
+  const std::size_t integerEnd = takeDigits(text, i, mantissa);
+  std::size_t fractionStart = integerEnd;
+  std::size_t fractionEnd = integerEnd;
+  if (integerEnd < text.size() && text[integerEnd] == '.') {
+    fractionStart = integerEnd + 1;
+    fractionEnd = takeDigits(text, fractionStart, mantissa);
   }
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-      anyDigit = true;
-      takeDigit(text[i]);
-      ++fractionDigits;
-    }
-  }
-  if (!anyDigit) return 0.0;
+  const std::size_t digitCount = (integerEnd - start) + (fractionEnd - fractionStart);
+  if (digitCount == 0) return 0.0;
+  const bool mantissaFits = digitCount <= kDigitsThatFit;
+  const auto fractionDigits = static_cast<std::int64_t>(fractionEnd - fractionStart);
+  i = fractionEnd;
   const std::string_view written = text.substr(start, i - start);
 
   std::int64_t exponent = 0;
