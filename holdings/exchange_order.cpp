@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string_view>
 #include <type_traits>
@@ -429,15 +430,16 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
   analyzeKeys(n, symbols, packing);
   const int indexBits = packing.indexBits;
   if (packing.fits && !packing.longSymbols && countsFitBesideKeys(indexBits, packing.keyBits)) {
-    std::vector<std::uint64_t> spare(n);
+    // Every word of the buffer is written before it is read.
+    const std::unique_ptr<std::uint64_t[]> spare(new std::uint64_t[n]);
     PlacedGroups groups(n, indexBits);
     std::uint64_t* const words = wordsOf(symbols);
     packKeys(n, symbols, packing, words);
-    sortKeysCountingSmaller(words, spare.data(), n, indexBits, packing.keyBits, groups);
+    sortKeysCountingSmaller(words, spare.get(), n, indexBits, packing.keyBits, groups);
     const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
-    gather(n, words, indexMask, companyNames, spare.data());
-    gather(n, words, indexMask, sharePrices, spare.data());
-    gather(n, words, indexMask, shareCounts, spare.data());
+    gather(n, words, indexMask, companyNames, spare.get());
+    gather(n, words, indexMask, sharePrices, spare.get());
+    gather(n, words, indexMask, shareCounts, spare.get());
     // Equal symbols stand together, so each is made once.
     std::uint64_t previousKey = words[0] >> indexBits;
     Text symbol = symbolOfPackedKey(packing, previousKey);

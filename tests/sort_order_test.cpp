@@ -213,6 +213,29 @@ TEST(SortOrderTest, MatchesTheExchangeSortWhenSymbolsTakeEveryByteValue) {
   }
 }
 
+// Symbols of up to seven bytes are ordered in their own column's memory and written back from
+// their packed keys: each place of the symbol packs into a field as wide as its values need, here
+// from one value (no field) to all 256 (eight bits), with NUL and 0xFF bytes, every length from 0
+// to 7, and tables on each side of the size that a part is finished by comparing pairs (64).
+TEST(SortOrderTest, ShortSymbolsComeBackWholeFromTheirPackedKeys) {
+  RandomSizes random(17);
+  for (const std::size_t size : {std::size_t{2}, std::size_t{64}, std::size_t{65}, std::size_t{3000}}) {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < size; ++i) {
+      std::string symbol(random() % 8, '\0');
+      for (std::size_t place = 0; place < symbol.size(); ++place) {
+        // Place 0 takes every byte value, place 1 two, place 2 one, the others a few.
+        const std::size_t values = place == 0 ? 256 : place == 1 ? 2 : place == 2 ? 1 : 5;
+        symbol[place] = static_cast<char>(values == 256 ? random() % 256 : 0xFF - random() % values);
+      }
+      texts.push_back(symbol);
+    }
+    std::vector<std::string_view> symbols(texts.begin(), texts.end());
+    expectSameOrder(symbols, std::to_string(size) + " symbols");
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(SortOrderTest, MatchesTheExchangeSortOnStructuredTables) {
   const std::vector<std::string_view> ab = {"A", "B"};
   std::vector<std::vector<std::string_view>> tables;
