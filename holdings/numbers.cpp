@@ -107,13 +107,6 @@ double nearestDouble(std::string_view digits, std::int64_t exponent) {
 }  // namespace
 
 std::int32_t parseInteger(std::string_view text) {
-  // Most share counts are a few plain digits: up to nine of them cannot overflow.
-  if (text.size() <= 9) {
-    std::int32_t value = 0;
-    std::size_t i = 0;
-    while (i < text.size() && isDigit(text[i])) value = value * 10 + (text[i++] - '0');
-    if (i > 0) return value;
-  }
   std::size_t i = skipSpace(text);
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {

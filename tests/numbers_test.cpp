@@ -81,9 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"-2147483649", kMin}, IntegerCase{std::string(5000, '9'), kMax},
                     IntegerCase{"-" + std::string(5000, '9'), kMin},
                     IntegerCase{"00000000000000000042", 42},
-                    // Nine digits are read at once, ten the long way.
-                    IntegerCase{"999999999", 999999999}, IntegerCase{"1000000000", 1000000000},
-                    IntegerCase{"123456789", 123456789}));
+                    IntegerCase{"999999999", 999999999}, IntegerCase{"1000000000", 1000000000}));
 
 struct PriceCase {
   std::string text;
@@ -136,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, ParsePriceTest,
                                          PriceCase{"0e99999", 0.0},
                                          PriceCase{"4.9e-324", 4.9e-324}));
 
-// The quick paths take digits that a double holds exactly (fifteen digits; integers up to 2^53)
+// The one-division path takes digits that a double holds exactly (fifteen digits; integers up to 2^53)
 // and powers of ten that it holds exactly (up to 10^22); just past each, rounding once would give
 // other bits than the full conversion.
 INSTANTIATE_TEST_SUITE_P(ExactLimits, ParsePriceTest,
@@ -146,6 +144,16 @@ INSTANTIATE_TEST_SUITE_P(ExactLimits, ParsePriceTest,
                                          PriceCase{"9007199254740993e-22", 9.007199254740993e-07},
                                          PriceCase{"3e22", 3e22}, PriceCase{"3e23", 3e23},
                                          PriceCase{"1e-22", 1e-22}, PriceCase{"1e-23", 1e-23}));
+
+// Digits are taken as one 64-bit integer, which can wrap, and only up to 19 of them are trusted:
+// 19 and 20 with leading zeros, and 2^64 and 2^64 + 1, which wrap to 0 and 1.
+INSTANTIATE_TEST_SUITE_P(DigitCounts, ParsePriceTest,
+                         testing::Values(PriceCase{"000000000000000012.5", 12.5},
+                                         PriceCase{"0000000000000000012.5", 12.5},
+                                         PriceCase{"1844674407370955161.6", 1844674407370955161.6},
+                                         PriceCase{"18446744073709551616", 18446744073709551616.0},
+                                         PriceCase{"1844674407370955161.7e-18", 1.8446744073709551617},
+                                         PriceCase{"9999999999999999999", 9999999999999999999.0}));
 
 // The exact halfway point between 1 and the next double, 1 + 2^-53, which rounds to even (1),
 // padded with zeros so that a digit 1 lands at significant digit `position`: any nonzero digit
