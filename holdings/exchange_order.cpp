@@ -226,7 +226,8 @@ Text symbolOfPackedKey(const KeyPacking& packing, std::uint64_t key) {
   std::uint64_t ordering = packing.constant;
   for (std::size_t l = 0; l < packing.laneCount; ++l) {
     const std::size_t lane = packing.lanes[l];
-    const std::uint64_t rank = key >> packing.shift[lane] & packing.rankMask[lane];
+    // A rank is below 256.
+    const auto rank = static_cast<std::size_t>(key >> packing.shift[lane] & packing.rankMask[lane]);
     ordering |= std::uint64_t{packing.byteOfRank[lane][rank]} << (8 * lane);
   }
   return textOfOrderingKey(ordering);
