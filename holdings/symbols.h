@@ -14,8 +14,7 @@
 // each i compares entry i with every later entry j and swaps the two whenever entry i's symbol
 // is greater: for the symbols B, B, A in that order, the result is A, the second B, the first B.
 // Takes O(n log n) time and O(n) extra memory for n = `holdingCount`; counts below 2 move
-// nothing. Throws std::bad_alloc when that memory cannot be had; the table may then be left part
-// way ordered.
+// nothing. Throws std::bad_alloc, having moved nothing, when that memory cannot be had.
 void sortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[],
                   std::int32_t shareCounts[], double sharePrices[]);
 

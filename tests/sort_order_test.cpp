@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "holdings/memory_budget.h"
 #include "holdings/symbols.h"
 #include "testing/exchange_sort.h"
+#include "testing/memory_budget_scope.h"
 #include "testing/texts.h"
 
 namespace {
@@ -233,6 +236,81 @@ TEST(SortOrderTest, ShortSymbolsComeBackWholeFromTheirPackedKeys) {
     std::vector<std::string_view> symbols(texts.begin(), texts.end());
     expectSameOrder(symbols, std::to_string(size) + " symbols");
     if (HasFatalFailure()) return;
+  }
+}
+
+// Whether two tables hold the same handles, shares and prices in the same places.
+bool sameEntries(const Table& a, const Table& b) {
+  for (std::size_t i = 0; i < a.symbols.size(); ++i) {
+    if (!sameHandle(a.symbols[i], b.symbols[i]) ||
+        !sameHandle(a.companyNames[i], b.companyNames[i]) ||
+        a.shareCounts[i] != b.shareCounts[i] || a.sharePrices[i] != b.sharePrices[i]) {
+      return false;
+    }
+  }
+  return a.symbols.size() == b.symbols.size();
+}
+
+// The arrays of `table`, copied; the texts stay in its pool.
+Table arraysOf(const Table& table) {
+  Table copy;
+  copy.symbols = table.symbols;
+  copy.companyNames = table.companyNames;
+  copy.shareCounts = table.shareCounts;
+  copy.sharePrices = table.sharePrices;
+  return copy;
+}
+
+// Orders `table` under a budget of `bytes`, started once its arrays are made, so that it counts
+// the ordering alone, and sets `peak` to the most the ordering held. Returns whether the ordering
+// was refused.
+bool refusedOrdering(Table& table, std::uint64_t bytes, std::uint64_t& peak) {
+  const MemoryBudgetScope budget(bytes);
+  bool refused = false;
+  try {
+    sortBySymbol(static_cast<std::int32_t>(table.symbols.size()), table.symbols.data(),
+                 table.companyNames.data(), table.shareCounts.data(), table.sharePrices.data());
+  } catch (const std::bad_alloc&) {
+    refused = true;
+  }
+  peak = memoryPeak();
+  return refused;
+}
+
+// Each way of ordering takes all its memory before it moves anything, so that a refusal leaves
+// the table as it was: short symbols, ordered in their own column; long ones, which tie on their
+// first bytes; and symbols too varied to pack. The budget runs from nothing to one byte short of
+// what the ordering takes, and then to all of it.
+TEST(SortOrderTest, ARefusedOrderingLeavesTheTableAsItWas) {
+  RandomSizes random(23);
+  std::vector<std::string> shortTexts;
+  std::vector<std::string> longTexts;
+  std::vector<std::string> variedTexts;
+  for (int i = 0; i < 2000; ++i) {
+    shortTexts.push_back(std::string(1 + random() % 5, static_cast<char>('A' + random() % 26)));
+    longTexts.push_back("LONGSYMBOL" + std::to_string(random() % 300));
+    std::string varied(7, '\0');
+    for (char& byte : varied) byte = static_cast<char>(random() % 256);
+    variedTexts.push_back(varied);
+  }
+  for (const std::vector<std::string>* texts : {&shortTexts, &longTexts, &variedTexts}) {
+    const std::vector<std::string_view> symbols(texts->begin(), texts->end());
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < symbols.size(); ++i) names.push_back("name " + std::to_string(i));
+    Table original;
+    fill(original, symbols, names);
+    Table sorted = arraysOf(original);
+    std::uint64_t needed = 0;
+    ASSERT_FALSE(refusedOrdering(sorted, kUnlimitedMemory, needed));
+    ASSERT_GT(needed, 0u);
+    for (const std::uint64_t bytes : {std::uint64_t{0}, needed / 3, needed / 2, needed - 1, needed}) {
+      Table table = arraysOf(original);
+      std::uint64_t peak = 0;
+      const bool refused = refusedOrdering(table, bytes, peak);
+      EXPECT_EQ(refused, bytes < needed) << bytes << " of " << needed << " bytes";
+      EXPECT_TRUE(sameEntries(table, refused ? original : sorted))
+          << bytes << " of " << needed << " bytes, " << (refused ? "refused" : "ordered");
+    }
   }
 }
 
