@@ -288,15 +288,9 @@ void radixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& ord
 
 // The same result as packKeys followed by sortPackedKeys, for keys of any shape.
 void orderByKeys(std::size_t n, const Text symbols[], std::vector<std::uint64_t>& order,
-                 std::vector<bool>& startsGroup, bool& longSymbols) {
-  // Freed before the order takes its place.
-  std::vector<std::uint64_t>().swap(order);
+                 std::vector<bool>& startsGroup) {
   std::vector<std::uint64_t> keys(n);
-  longSymbols = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    keys[i] = orderingKeyOf(symbols[i]);
-    if ((keys[i] & 0xFF) == kLongSymbol) longSymbols = true;
-  }
+  for (std::size_t i = 0; i < n; ++i) keys[i] = orderingKeyOf(symbols[i]);
   // Indices of four bytes while the keys are sorted keep the peak of memory down.
   std::vector<std::uint32_t> indices(n);
   std::iota(indices.begin(), indices.end(), std::uint32_t{0});
@@ -458,17 +452,16 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
   std::vector<std::uint64_t> order;
   std::vector<std::uint64_t> spare;
   std::vector<bool> startsGroup;
-  bool longSymbols = packing.longSymbols;
   if (packing.fits) {
     order.resize(n);
     spare.resize(n);
     packKeys(n, symbols, packing, order.data());
     sortPackedKeys(order, spare, indexBits, packing.keyBits, startsGroup);
   } else {
-    orderByKeys(n, symbols, order, startsGroup, longSymbols);
+    orderByKeys(n, symbols, order, startsGroup);
     spare.resize(n);
   }
-  if (longSymbols) splitLongSymbolRuns(n, symbols, order, startsGroup);
+  if (packing.longSymbols) splitLongSymbolRuns(n, symbols, order, startsGroup);
   arrangeGroupsByPosition(order, startsGroup, spare);
   const std::uint64_t all = ~std::uint64_t{0};
   gather(n, order.data(), all, symbols, spare.data());
