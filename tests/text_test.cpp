@@ -59,6 +59,16 @@ TEST(KeepTextTest, HoldsTextsOfUpToSevenBytesInPlace) {
   EXPECT_EQ(memoryPeak(), 4096u + 8 + sizeof(void*));
 }
 
+// A text of up to seven bytes, any bytes, comes back as the same handle from its ordering key.
+TEST(OrderingKeyTest, AShortTextComesBackFromItsKey) {
+  using namespace std::string_literals;
+  for (const std::string& value : {""s, "A"s, "ACME"s, "SEVEN77"s, "\0"s, "A\0B"s,
+                                   "\xFF\xFE\x80"s, "\0\0\0\0\0\0\0"s, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF"s}) {
+    const Text text = inlineText(value);
+    EXPECT_TRUE(sameHandle(textOfOrderingKey(orderingKeyOf(text)), text)) << value.size() << " bytes";
+  }
+}
+
 TEST(KeepTextTest, ARefusedBlockLeavesThePoolAsItWas) {
   TextPool pool;
   const MemoryBudgetScope budget(10000);
