@@ -114,7 +114,6 @@ void arrangeGroupBySet(std::uint64_t* group, std::size_t groupSize, const Positi
   arrangeGroup(group, groupSize, countBelow(smaller, entryCount), circle, freeSlots);
 }
 
-
 unsigned keyByte(std::uint64_t key, std::size_t lane) {
   return static_cast<unsigned>(key >> (8 * lane)) & 0xFF;
 }

@@ -237,7 +237,11 @@ bool countsFitBesideKeys(int indexBits, int keyBits) {
 
 void sortKeysCountingSmaller(std::uint64_t words[], std::uint64_t buffer[], std::size_t count,
                              int indexBits, int keyBits, KeyGroups& groups) {
-  const Sort sort{words, buffer, indexBits, 64 - indexBits, topDigitBitsFor(indexBits, keyBits),
-                  &groups};
+  const Sort sort{.words = words,
+                  .buffer = buffer,
+                  .indexBits = indexBits,
+                  .countShift = 64 - indexBits,
+                  .topDigitBits = topDigitBitsFor(indexBits, keyBits),
+                  .groups = &groups};
   sortPart(sort, words, buffer, 0, count, keyBits, 0, true);
 }

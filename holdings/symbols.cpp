@@ -60,7 +60,8 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
     for (std::size_t r = 0; r < rowEnds.size() && output.good(); ++r) {
       const auto size = static_cast<std::streamsize>(rowEnds[r] - rowStart);
       const bool flushes = firstHeld + static_cast<std::int32_t>(r) + 1 < rows;
-      if (sink->sputn(batch.data() + rowStart, size) != size || (flushes && sink->pubsync() == -1)) {
+      if (sink->sputn(batch.data() + rowStart, size) != size ||
+          (flushes && sink->pubsync() == -1)) {
         output.setstate(std::ios::badbit);
       }
       rowStart = rowEnds[r];

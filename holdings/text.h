@@ -213,7 +213,7 @@ inline Text textOfOrderingKey(std::uint64_t key) {
   const std::uint64_t form = length << 1 | 1;
   const std::uint64_t bytes = key >> 8;
   return Text{std::endian::native == std::endian::little ? reverseBytes(form << 56 | bytes)
-                                                          : bytes << 8 | form};
+                                                         : bytes << 8 | form};
 }
 
 #endif  // HOLDINGS_TEXT_H_

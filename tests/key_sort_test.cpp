@@ -129,9 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                     KeySortCase{65, 20, 0}, KeySortCase{65, 20, 2}, KeySortCase{1000, 0, 0},
                     KeySortCase{3000, 8, 0}, KeySortCase{3000, 20, 50}, KeySortCase{3000, 30, 3},
                     KeySortCase{3000, 40, 0}, KeySortCase{3000, 40, 700}, KeySortCase{3000, 49, 0},
-                    KeySortCase{3000, 52, 0}, KeySortCase{3000, 52, 40}, KeySortCase{3000, 53, 0, false},
-                    KeySortCase{100000, 24, 0}, KeySortCase{100000, 34, 20000},
-                    KeySortCase{100000, 42, 0}, KeySortCase{100000, 43, 0, false},
-                    KeySortCase{200000, 8, 0}));
+                    KeySortCase{3000, 52, 0}, KeySortCase{3000, 52, 40},
+                    KeySortCase{3000, 53, 0, false}, KeySortCase{100000, 24, 0},
+                    KeySortCase{100000, 34, 20000}, KeySortCase{100000, 42, 0},
+                    KeySortCase{100000, 43, 0, false}, KeySortCase{200000, 8, 0}));
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 
 namespace {
@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"99999999999", kMax}, IntegerCase{"-2147483648", kMin},
                     IntegerCase{"-2147483649", kMin}, IntegerCase{std::string(5000, '9'), kMax},
                     IntegerCase{"-" + std::string(5000, '9'), kMin},
-                    IntegerCase{"00000000000000000042", 42},
-                    IntegerCase{"999999999", 999999999}, IntegerCase{"1000000000", 1000000000}));
+                    IntegerCase{"00000000000000000042", 42}, IntegerCase{"999999999", 999999999},
+                    IntegerCase{"1000000000", 1000000000}));
 
 struct PriceCase {
   std::string text;
@@ -134,9 +134,9 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, ParsePriceTest,
                                          PriceCase{"0e99999", 0.0},
                                          PriceCase{"4.9e-324", 4.9e-324}));
 
-// The one-division path takes digits that a double holds exactly (fifteen digits; integers up to 2^53)
-// and powers of ten that it holds exactly (up to 10^22); just past each, rounding once would give
-// other bits than the full conversion.
+// The one-division path takes digits that a double holds exactly (fifteen digits; integers up to
+// 2^53) and powers of ten that it holds exactly (up to 10^22); just past each, rounding once would
+// give other bits than the full conversion.
 INSTANTIATE_TEST_SUITE_P(ExactLimits, ParsePriceTest,
                          testing::Values(PriceCase{"9.00719925474099", 9.00719925474099},
                                          PriceCase{"90.07199254740993", 90.07199254740993},
@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(DigitCounts, ParsePriceTest,
                                          PriceCase{"0000000000000000012.5", 12.5},
                                          PriceCase{"1844674407370955161.6", 1844674407370955161.6},
                                          PriceCase{"18446744073709551616", 18446744073709551616.0},
-                                         PriceCase{"1844674407370955161.7e-18", 1.8446744073709551617},
+                                         PriceCase{"1844674407370955161.7e-18",
+                                                   1.8446744073709551617},
                                          PriceCase{"9999999999999999999", 9999999999999999999.0}));
 
 // The exact halfway point between 1 and the next double, 1 + 2^-53, which rounds to even (1),
@@ -278,7 +279,8 @@ TEST(ParseIntegerDifferentialTest, MatchesStrtollClampedTo32Bits) {
                                        std::numeric_limits<std::int32_t>::max());
     }
     ASSERT_EQ(parseInteger(word), expected) << '"' << word << '"';
-    ASSERT_EQ(parseIntegerFollowedByDigits(word), expected) << '"' << word << "\" followed by digits";
+    ASSERT_EQ(parseIntegerFollowedByDigits(word), expected)
+        << '"' << word << "\" followed by digits";
   }
 }
 

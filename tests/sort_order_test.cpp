@@ -44,9 +44,9 @@ void expectSameOrder(const std::vector<std::string_view>& symbols, const std::st
   for (std::size_t i = 0; i < symbols.size(); ++i) names.push_back("name " + std::to_string(i));
   Table table;
   fill(table, symbols, names);
-  ASSERT_EQ(firstPlaceUnlikeTheExchangeSort(
-                static_cast<std::int32_t>(symbols.size()), table.symbols.data(),
-                table.companyNames.data(), table.shareCounts.data(), table.sharePrices.data()),
+  ASSERT_EQ(firstPlaceUnlikeTheExchangeSort(static_cast<std::int32_t>(symbols.size()),
+                                            table.symbols.data(), table.companyNames.data(),
+                                            table.shareCounts.data(), table.sharePrices.data()),
             -1)
       << context;
 }
@@ -222,14 +222,16 @@ TEST(SortOrderTest, MatchesTheExchangeSortWhenSymbolsTakeEveryByteValue) {
 // to 7, and tables on each side of the size that a part is finished by comparing pairs (64).
 TEST(SortOrderTest, ShortSymbolsComeBackWholeFromTheirPackedKeys) {
   RandomSizes random(17);
-  for (const std::size_t size : {std::size_t{2}, std::size_t{64}, std::size_t{65}, std::size_t{3000}}) {
+  for (const std::size_t size :
+       {std::size_t{2}, std::size_t{64}, std::size_t{65}, std::size_t{3000}}) {
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < size; ++i) {
       std::string symbol(random() % 8, '\0');
       for (std::size_t place = 0; place < symbol.size(); ++place) {
         // Place 0 takes every byte value, place 1 two, place 2 one, the others a few.
         const std::size_t values = place == 0 ? 256 : place == 1 ? 2 : place == 2 ? 1 : 5;
-        symbol[place] = static_cast<char>(values == 256 ? random() % 256 : 0xFF - random() % values);
+        symbol[place] =
+            static_cast<char>(values == 256 ? random() % 256 : 0xFF - random() % values);
       }
       texts.push_back(symbol);
     }
@@ -243,8 +245,8 @@ TEST(SortOrderTest, ShortSymbolsComeBackWholeFromTheirPackedKeys) {
 bool sameEntries(const Table& a, const Table& b) {
   for (std::size_t i = 0; i < a.symbols.size(); ++i) {
     if (!sameHandle(a.symbols[i], b.symbols[i]) ||
-        !sameHandle(a.companyNames[i], b.companyNames[i]) ||
-        a.shareCounts[i] != b.shareCounts[i] || a.sharePrices[i] != b.sharePrices[i]) {
+        !sameHandle(a.companyNames[i], b.companyNames[i]) || a.shareCounts[i] != b.shareCounts[i] ||
+        a.sharePrices[i] != b.sharePrices[i]) {
       return false;
     }
   }
@@ -303,7 +305,8 @@ TEST(SortOrderTest, ARefusedOrderingLeavesTheTableAsItWas) {
     std::uint64_t needed = 0;
     ASSERT_FALSE(refusedOrdering(sorted, kUnlimitedMemory, needed));
     ASSERT_GT(needed, 0u);
-    for (const std::uint64_t bytes : {std::uint64_t{0}, needed / 3, needed / 2, needed - 1, needed}) {
+    for (const std::uint64_t bytes :
+         {std::uint64_t{0}, needed / 3, needed / 2, needed - 1, needed}) {
       Table table = arraysOf(original);
       std::uint64_t peak = 0;
       const bool refused = refusedOrdering(table, bytes, peak);

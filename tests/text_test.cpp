@@ -41,8 +41,8 @@ TEST(KeepTextTest, CopiesStayIntactAsThePoolGrows) {
 TEST(KeepTextTest, HoldsTextsOfUpToSevenBytesInPlace) {
   using namespace std::string_literals;
   TextPool pool;
-  const std::vector<std::string> values = {
-      "A"s, "ACME"s, "SEVEN77"s, "\0"s, "A\0B"s, "\xFF\xFE\x80"s, "\0\0\0\0\0\0\0"s};
+  const std::vector<std::string> values = {"A"s,    "ACME"s,         "SEVEN77"s,       "\0"s,
+                                           "A\0B"s, "\xFF\xFE\x80"s, "\0\0\0\0\0\0\0"s};
   const MemoryBudgetScope budget(100000);
   for (const std::string& value : values) {
     const Text kept = keepText(pool, value);
@@ -62,10 +62,11 @@ TEST(KeepTextTest, HoldsTextsOfUpToSevenBytesInPlace) {
 // A text of up to seven bytes, any bytes, comes back as the same handle from its ordering key.
 TEST(OrderingKeyTest, AShortTextComesBackFromItsKey) {
   using namespace std::string_literals;
-  for (const std::string& value : {""s, "A"s, "ACME"s, "SEVEN77"s, "\0"s, "A\0B"s,
-                                   "\xFF\xFE\x80"s, "\0\0\0\0\0\0\0"s, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF"s}) {
+  for (const std::string& value : {""s, "A"s, "ACME"s, "SEVEN77"s, "\0"s, "A\0B"s, "\xFF\xFE\x80"s,
+                                   "\0\0\0\0\0\0\0"s, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF"s}) {
     const Text text = inlineText(value);
-    EXPECT_TRUE(sameHandle(textOfOrderingKey(orderingKeyOf(text)), text)) << value.size() << " bytes";
+    EXPECT_TRUE(sameHandle(textOfOrderingKey(orderingKeyOf(text)), text))
+        << value.size() << " bytes";
   }
 }
 
