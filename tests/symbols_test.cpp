@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,18 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"", "1", "A", "AB", "ABC", "B", "Z", "a", "b", "\x7F", "\x80", "\xC3\xA9"},
                   {4, 6, 7, 5, 3, 2, 9, 10, 0, 8, 11, 1}},
         // Equal long symbols keep the exchange sort's order too: the later one first here.
-        OrderCase{"long_symbols_sharing_their_start",
-                  {"BRK.B.LONGER", "BRK.B.LONG\xFF", "BRK.B.LONG", "BRK.B.Z", "BRK.B.LONGER",
-                   "BRK.B."},
-                  {"BRK.B.", "BRK.B.LONG", "BRK.B.LONGER", "BRK.B.LONGER", "BRK.B.LONG\xFF",
-                   "BRK.B.Z"},
-                  {5, 2, 4, 0, 1, 3}},
+        OrderCase{
+            "long_symbols_sharing_their_start",
+            {"BRK.B.LONGER", "BRK.B.LONG\xFF", "BRK.B.LONG", "BRK.B.Z", "BRK.B.LONGER", "BRK.B."},
+            {"BRK.B.", "BRK.B.LONG", "BRK.B.LONGER", "BRK.B.LONGER", "BRK.B.LONG\xFF", "BRK.B.Z"},
+            {5, 2, 4, 0, 1, 3}},
         OrderCase{"embedded_nul_bytes",
                   {kWithNul, "A", std::string_view("A\0", 2)},
                   {"A", std::string_view("A\0", 2), kWithNul},
                   {1, 2, 0}},
-        OrderCase{"one_entry", {"Z"}, {"Z"}, {0}},
-        OrderCase{"no_entries", {}, {}, {}}),
+        OrderCase{"one_entry", {"Z"}, {"Z"}, {0}}, OrderCase{"no_entries", {}, {}, {}}),
     [](const testing::TestParamInfo<OrderCase>& c) { return c.param.name; });
 
 TEST(SortBySymbolArraysTest, ATableOfNoEntriesNeedsNoArrays) {
@@ -208,6 +207,80 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](int i) { return std::size_t{i == 0 || i == 9 ? 70000u : 3u}; }},
                     ListingCase{"only_long", 7, [](int) { return std::size_t{65}; }}),
     [](const testing::TestParamInfo<ListingCase>& c) { return c.param.name; });
+
+// Takes `room` bytes and `syncs` flushes, then refuses every write or every flush, and counts the
+// calls that still come once one has been refused.
+class RefusingSink : public std::streambuf {
+ public:
+  RefusingSink(std::size_t room, std::size_t syncs) : room_(room), syncs_(syncs) {}
+  std::string written;
+  int callsAfterRefusal = 0;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* text, std::streamsize size) override {
+    if (refused_) ++callsAfterRefusal;
+    const auto taken = std::min(static_cast<std::size_t>(size), room_ - written.size());
+    written.append(text, taken);
+    if (taken < static_cast<std::size_t>(size)) refused_ = true;
+    return static_cast<std::streamsize>(taken);
+  }
+  int sync() override {
+    if (refused_) ++callsAfterRefusal;
+    if (syncs_ > 0) {
+      --syncs_;
+      return 0;
+    }
+    refused_ = true;
+    return -1;
+  }
+
+ private:
+  std::size_t room_;
+  std::size_t syncs_;
+  bool refused_ = false;
+};
+
+struct RefusalCase {
+  std::string name;
+  std::size_t room;
+  std::size_t syncs;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class ListingRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+// A row that the stream's buffer takes only in part, or a flush that it refuses, in the heading,
+// in the first batch of rows or in the second, leaves the stream bad and writes nothing after it.
+TEST_P(ListingRefusalTest, ARefusedRowOrFlushLeavesTheStreamBad) {
+  std::vector<std::string> owned;
+  for (int i = 0; i < 2000; ++i) owned.push_back(std::string(1 + i % 5, 'A'));
+  const std::vector<std::string_view> symbols(owned.begin(), owned.end());
+  TextPool pool;
+  const std::vector<Text> texts = keepTexts(pool, symbols);
+  RefusingSink sink(GetParam().room, GetParam().syncs);
+  std::ostream output(&sink);
+  listSymbols(output, static_cast<std::int32_t>(texts.size()), texts.data());
+  EXPECT_TRUE(output.bad());
+  EXPECT_EQ(sink.callsAfterRefusal, 0);
+}
+
+// The heading takes 20 bytes and two flushes, each row of 3 symbols 16 bytes and a flush, and a
+// batch is 256 rows.
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ListingRefusalTest,
+    testing::Values(RefusalCase{"write_in_the_heading", 10, SIZE_MAX},
+                    RefusalCase{"flush_of_the_heading", SIZE_MAX, 1},
+                    RefusalCase{"write_in_the_first_batch", 20 + 16 * 100 + 7, SIZE_MAX},
+                    RefusalCase{"flush_in_the_first_batch", SIZE_MAX, 2 + 100},
+                    RefusalCase{"write_in_the_second_batch", 20 + 16 * 300 + 3, SIZE_MAX},
+                    RefusalCase{"flush_in_the_second_batch", SIZE_MAX, 2 + 300}),
+    [](const testing::TestParamInfo<RefusalCase>& c) { return c.param.name; });
 
 struct SearchCase {
   std::string typed;
