@@ -259,7 +259,7 @@ class ListingRefusalTest : public testing::TestWithParam<RefusalCase> {};
 // in the first batch of rows or in the second, leaves the stream bad and writes nothing after it.
 TEST_P(ListingRefusalTest, ARefusedRowOrFlushLeavesTheStreamBad) {
   std::vector<std::string> owned;
-  for (int i = 0; i < 2000; ++i) owned.push_back(std::string(1 + i % 5, 'A'));
+  for (std::size_t i = 0; i < 2000; ++i) owned.push_back(std::string(1 + i % 5, 'A'));
   const std::vector<std::string_view> symbols(owned.begin(), owned.end());
   TextPool pool;
   const std::vector<Text> texts = keepTexts(pool, symbols);
