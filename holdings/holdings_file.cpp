@@ -7,9 +7,13 @@
 #include <new>
 #include <string>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+#include "holdings/machine_words.h"
 #include "holdings/numbers.h"
 #include "holdings/stream_read.h"
-#include "holdings/machine_words.h"
 
 namespace {
 
@@ -68,6 +72,86 @@ const char* scanRecord(const char* line, const char* limit, RecordFields& fields
   fields.sharePrice = parsePrice(between(priceStart, priceEnd));
   return lineEnd;
 }
+
+#if defined(__SSE2__) || defined(_M_X64)
+// Where the record scanner finds a line's fields by comparing 16 bytes at once: processors with
+// SSE2, which every x86-64 one has. Elsewhere scanRecord alone does it.
+#define HOLDINGS_WINDOW_SCAN 1
+
+// How many bytes from a line's start the window scan looks at, and how many past them must be
+// readable besides: the quick number readers read up to 16 bytes from a field's start.
+constexpr std::size_t kWindowBytes = 64;
+constexpr std::size_t kWindowReadable = kWindowBytes + 32;
+
+// Bit i of each mask is set when byte i of the window is a blank, a '#' or a line end.
+struct WindowMasks {
+  std::uint64_t blanks = 0;
+  std::uint64_t hashes = 0;
+  std::uint64_t lineEnds = 0;
+};
+
+WindowMasks windowMasks(const char* window) {
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i hash = _mm_set1_epi8('#');
+  const __m128i lineEnd = _mm_set1_epi8('\n');
+  const auto bitsOf = [](__m128i bytes, __m128i pattern, int at) {
+    const int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(bits)) << at;
+  };
+  WindowMasks masks;
+  for (int at = 0; at < static_cast<int>(kWindowBytes); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + at));
+    masks.blanks |= bitsOf(bytes, blank, at);
+    masks.hashes |= bitsOf(bytes, hash, at);
+    masks.lineEnds |= bitsOf(bytes, lineEnd, at);
+  }
+  return masks;
+}
+
+// The place of the lowest set bit of `bits`, or `none` when there is none.
+int lowestOr(std::uint64_t bits, int none) { return bits == 0 ? none : std::countr_zero(bits); }
+
+// The bits from `place` (0 to 63) up.
+std::uint64_t from(int place) { return ~std::uint64_t{0} << place; }
+
+// scanRecord for a line that ends within the kWindowBytes at `line`, kWindowReadable bytes of
+// which are readable: the fields are found from masks of the whole window, without a branch for
+// each byte or each field, and short numbers are read by the quick readers. Returns where the
+// line end is, or null, having changed nothing, when the line is longer than the window.
+const char* scanRecordInWindow(const char* line, RecordFields& fields) {
+  const WindowMasks masks = windowMasks(line);
+  if (masks.lineEnds == 0) return nullptr;
+  const int end = std::countr_zero(masks.lineEnds);
+  const char* const lineEnd = line + end;
+  fields = RecordFields{};
+  if (end == 0) return lineEnd;
+  const std::uint64_t blanks = masks.blanks & ~from(end);
+  const int symbolEnd = lowestOr(blanks, end);
+  fields.symbol = between(line, line + symbolEnd);
+  if (symbolEnd == end) return lineEnd;
+
+  // A '#' closes the name when a blank or the line end follows it.
+  const int nameStart = symbolEnd + 1;
+  const std::uint64_t closing = (blanks >> 1) | std::uint64_t{1} << (end - 1);
+  const int terminator = lowestOr(masks.hashes & closing & from(nameStart), end);
+  fields.companyName = between(line + nameStart, line + terminator);
+  if (terminator >= end - 1) return lineEnd;
+
+  const int sharesStart = terminator + 2;
+  const int sharesEnd = lowestOr(blanks & from(sharesStart), end);
+  if (!readQuickInteger(line + sharesStart, fields.shareCount)) {
+    fields.shareCount = parseInteger(between(line + sharesStart, line + sharesEnd));
+  }
+  if (sharesEnd == end) return lineEnd;
+
+  const int priceStart = sharesEnd + 1;
+  if (!readQuickPrice(line + priceStart, fields.sharePrice)) {
+    const int priceEnd = lowestOr(blanks & from(priceStart), end);
+    fields.sharePrice = parsePrice(between(line + priceStart, line + priceEnd));
+  }
+  return lineEnd;
+}
+#endif
 
 // The bytes past the buffer's capacity that are always there: one for the line end put after a
 // last line that has none, and room for what is read past a line end: a word, or the fixed-size
@@ -201,8 +285,19 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
     const char* const bytes = file.buffer.data();
     const char* const complete = bytes + file.complete;
     const char* line = bytes + file.start;
+#ifdef HOLDINGS_WINDOW_SCAN
+    const char* const readable = bytes + file.buffer.size();
+#endif
     for (; i < holdingCount && line != complete; ++i) {
-      line = scanRecord(line, complete, fields) + 1;
+      const char* lineEnd = nullptr;
+#ifdef HOLDINGS_WINDOW_SCAN
+      // A line end that the window holds is one of the whole lines before `complete`.
+      if (readable - line >= static_cast<std::ptrdiff_t>(kWindowReadable)) {
+        lineEnd = scanRecordInWindow(line, fields);
+      }
+#endif
+      if (lineEnd == nullptr) lineEnd = scanRecord(line, complete, fields);
+      line = lineEnd + 1;
       const Text symbol = keepPaddedText(symbolPool, fields.symbol);
       const Text companyName = keepPaddedText(namePool, fields.companyName);
       symbols[i] = symbol;

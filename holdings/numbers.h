@@ -19,4 +19,19 @@ std::int32_t parseInteger(std::string_view text);
 // infinite and never NaN.
 double parsePrice(std::string_view text);
 
+// The most digits that the quick readers below take in one run of digits.
+inline constexpr int kQuickDigits = 7;
+
+// Sets `value` to what parseInteger reads from the bytes at `from`, and returns true, when those
+// bytes start with 1 to kQuickDigits decimal digits followed by a byte that is not a digit; returns
+// false, leaving `value` alone, otherwise. Eight bytes must be readable at `from`, whatever they
+// are. The digits are taken together, without a branch for each.
+bool readQuickInteger(const char* from, std::int32_t& value);
+
+// Sets `value` to what parsePrice reads from the bytes at `from`, and returns true, when those
+// bytes start with up to kQuickDigits decimal digits, then optionally a point and up to
+// kQuickDigits more, at least one digit in all, followed by a byte that is neither a digit nor e
+// or E; returns false, leaving `value` alone, otherwise. Sixteen bytes must be readable at `from`.
+bool readQuickPrice(const char* from, double& value);
+
 #endif  // HOLDINGS_NUMBERS_H_

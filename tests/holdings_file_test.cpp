@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -213,6 +215,59 @@ TEST(ReadHoldingsTest, LinesThatSpanBlocksAreReadWhole) {
   }
 }
 
+// Record lines of every shape the reader splits, each read within a file as it reads alone:
+// short lines, whose fields are found all at once, lines around the 64 bytes where that stops,
+// and lines that stand close to the end of what a read gave.
+TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
+  const std::vector<std::string> symbols = {"", "A", "ABCDEFG", "AB#", "\xC3\xA9", "X\tY", "12"};
+  const std::vector<std::string> names = {
+      "", "N", "Acme Widget Works", "A#1 Foods", "N#\tY", " ", "N#x", "#", std::string(40, 'n')};
+  const std::vector<std::string> closers = {"#", " #", "", "##"};
+  const std::vector<std::string> shares = {"",     "7", "1234567", "12345678",   "-3",
+                                           "\t12", "0", "12abc",   "99999999999"};
+  const std::vector<std::string> prices = {"",           "237.77",  ".5",     "5.",
+                                           "1e2",        "-0.5",    "1.5E-3", "1234567.1234567",
+                                           "0.00000001", "12.5\tx", "$1",     "00012.50"};
+  const std::vector<std::string> tails = {"", " more words", "\r", " "};
+  std::mt19937 random(20261225);
+  const auto pick = [&random](const std::vector<std::string>& from) {
+    return from[random() % from.size()];
+  };
+  std::vector<std::string> lines;
+  for (int i = 0; i < 6000; ++i) {
+    std::string line = pick(symbols) + " " + pick(names) + pick(closers);
+    if (random() % 8 != 0) line += " " + pick(shares);
+    if (random() % 8 != 0) line += " " + pick(prices);
+    line += pick(tails);
+    lines.push_back(line);
+  }
+  // Line ends on both sides of the 64th byte, whichever field they end.
+  for (std::size_t length = 56; length <= 72; ++length) {
+    for (const std::string& ending :
+         {std::string("# 12 3.5"), std::string("#"), std::string("# 1234567 1234567.1234567")}) {
+      const std::string start = "SYM ";
+      if (length < start.size() + ending.size()) continue;
+      lines.push_back(start + std::string(length - start.size() - ending.size(), 'n') + ending);
+    }
+    lines.push_back(std::string(length, 'S'));
+    lines.push_back("S " + std::string(length - 2, '#'));
+  }
+  std::string content = std::to_string(lines.size()) + "\n";
+  for (const std::string& line : lines) content += line + "\n";
+  const Loaded loaded = load(content);
+  ASSERT_EQ(loaded.result, LoadResult::loaded);
+  const HoldingsTable& table = loaded.table;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const RecordFields alone = parseRecordLine(lines[i]);
+    ASSERT_EQ(viewOf(table.symbols[i]), alone.symbol) << i << ": " << lines[i];
+    ASSERT_EQ(viewOf(table.companyNames[i]), alone.companyName) << i << ": " << lines[i];
+    ASSERT_EQ(table.shareCounts[i], alone.shareCount) << i << ": " << lines[i];
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(table.sharePrices[i]),
+              std::bit_cast<std::uint64_t>(alone.sharePrice))
+        << i << ": " << lines[i];
+  }
+}
+
 #ifdef __GLIBC__
 // A stream that gives its bytes of records and then fails as a disk does, with EIO.
 struct FailingSource {
@@ -312,9 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
         BudgetCase{"no_room_for_the_table", "100000\n", std::uint64_t{1} << 20,
                    LoadResult::countBeyondMemory, false},
         BudgetCase{"negative_count", "-1\n", kUnlimitedMemory, LoadResult::negativeCount, false},
-        BudgetCase{"a_line_longer_than_the_budget",
-                   "1\nA " + std::string(4 << 20, 'x') + "# 1 1\n", std::uint64_t{2} << 20,
-                   LoadResult::loaded, true},
+        BudgetCase{"a_line_longer_than_the_budget", "1\nA " + std::string(4 << 20, 'x') + "# 1 1\n",
+                   std::uint64_t{2} << 20, LoadResult::loaded, true},
         BudgetCase{"a_count_line_longer_than_the_budget", std::string(4 << 20, '1'),
                    std::uint64_t{2} << 20, LoadResult::loaded, true},
         BudgetCase{"texts_beyond_the_budget",

@@ -301,4 +301,80 @@ TEST(ParsePriceDifferentialTest, MatchesStrtodWithInfinitiesClamped) {
   }
 }
 
+// The quick readers take a word as it stands in a record line: followed by the blank that ends
+// it, then by more bytes of the line, here digits, which they must not take.
+std::string asInLine(const std::string& word) { return word + " 1234567890123456789"; }
+
+struct QuickCase {
+  std::string word;
+  bool integerTaken;
+  bool priceTaken;
+};
+
+void PrintTo(const QuickCase& c, std::ostream* out) { *out << '"' << c.word << '"'; }
+
+class QuickReaderTest : public testing::TestWithParam<QuickCase> {};
+
+TEST_P(QuickReaderTest, TakesShortPlainNumbersAsTheFullReadersDo) {
+  const QuickCase& c = GetParam();
+  const std::string line = asInLine(c.word);
+  std::int32_t shares = -77;
+  EXPECT_EQ(readQuickInteger(line.data(), shares), c.integerTaken);
+  EXPECT_EQ(shares, c.integerTaken ? parseInteger(c.word) : -77);
+  double price = -77.0;
+  EXPECT_EQ(readQuickPrice(line.data(), price), c.priceTaken);
+  const double expected = c.priceTaken ? parsePrice(c.word) : -77.0;
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(price), std::bit_cast<std::uint64_t>(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DigitRuns, QuickReaderTest,
+    testing::Values(QuickCase{"7", true, true}, QuickCase{"0", true, true},
+                    QuickCase{"1234567", true, true}, QuickCase{"12345678", false, false},
+                    QuickCase{"0000007", true, true}, QuickCase{"00000007", false, false},
+                    QuickCase{"9999999", true, true}, QuickCase{"12abc", true, true},
+                    // The bytes on either side of the digits' range, and one above 127.
+                    QuickCase{"5/", true, true}, QuickCase{"5:", true, true},
+                    QuickCase{"5\xB5", true, true}, QuickCase{"/5", false, false},
+                    QuickCase{":5", false, false}, QuickCase{"\xB5", false, false},
+                    QuickCase{"", false, false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Fractions, QuickReaderTest,
+    testing::Values(QuickCase{"237.77", true, true}, QuickCase{"1234567.1234567", true, true},
+                    QuickCase{"1234567.12345678", true, false},
+                    QuickCase{"12345678.5", false, false}, QuickCase{".5", false, true},
+                    QuickCase{"5.", true, true}, QuickCase{".", false, false},
+                    QuickCase{"0.1", true, true}, QuickCase{"9999999.9999999", true, true},
+                    QuickCase{"12.5.3", true, true}, QuickCase{"12.x", true, true},
+                    QuickCase{"0.0000001", true, true}, QuickCase{"0.00000001", true, false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherForms, QuickReaderTest,
+    testing::Values(QuickCase{"1e2", true, false}, QuickCase{"1E2", true, false},
+                    QuickCase{"1.5e2", true, false}, QuickCase{"1.e2", true, false},
+                    QuickCase{"1e", true, false}, QuickCase{"-5", false, false},
+                    QuickCase{"+5", false, false}, QuickCase{"\t5", false, false},
+                    QuickCase{"-0", false, false}, QuickCase{"$12.5", false, false},
+                    QuickCase{"1,000", true, true}));
+
+TEST(QuickReaderDifferentialTest, AgreesWithTheFullReadersWheneverItTakesAWord) {
+  WordMaker maker(20261225);
+  for (int round = 0; round < 200000; ++round) {
+    const std::string word = maker.next();
+    // A blank ends a word in a record line, so none stands inside one.
+    if (word.find(' ') != std::string::npos) continue;
+    const std::string line = asInLine(word);
+    std::int32_t shares = 0;
+    if (readQuickInteger(line.data(), shares)) {
+      ASSERT_EQ(shares, parseInteger(word)) << '"' << word << '"';
+    }
+    double price = 0.0;
+    if (readQuickPrice(line.data(), price)) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(price), std::bit_cast<std::uint64_t>(parsePrice(word)))
+          << '"' << word << '"';
+    }
+  }
+}
+
 }  // namespace
