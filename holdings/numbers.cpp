@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "holdings/machine_words.h"
-
 // The exact paths below round once, in double arithmetic; wider intermediates (the x87 unit's)
 // would round twice and give other bits than the full conversion.
 static_assert(FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1,
@@ -38,25 +36,6 @@ std::size_t takeDigits(std::string_view text, std::size_t from, std::uint64_t& v
     value = value * 10 + static_cast<std::uint64_t>(text[from] - '0');
   }
   return from;
-}
-
-// The number of decimal digits that `word`, first byte lowest, starts with: 8 when all of its bytes
-// are digits. A byte is a digit when it is at least '0' (0x30) and adding 0x46 to it leaves it
-// below 0x80; neither sum can carry into the next byte.
-int leadingDigits(std::uint64_t word) {
-  const std::uint64_t aboveNine = (word & ~kHighs) + kOnes * 0x46;
-  const std::uint64_t belowZero = ~((word | kHighs) - kOnes * '0');
-  const std::uint64_t notDigits = (aboveNine | belowZero | word) & kHighs;
-  return notDigits == 0 ? 8 : std::countr_zero(notDigits) / 8;
-}
-
-// The value of the first `count` (1 to 8) digits of `word`: moved to the top, behind zeros, then
-// joined two by two, four by four and eight by eight.
-std::uint64_t digitsValue(std::uint64_t word, int count) {
-  std::uint64_t value = (word - kOnes * '0') << (8 * (8 - count));
-  value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFu;
-  value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFu;
-  return (value * 10000 + (value >> 32)) & 0xFFFFFFFFu;
 }
 
 // The most decimal digits that a std::uint64_t always holds.
@@ -206,34 +185,4 @@ double parsePrice(std::string_view text) {
 
   const double value = nearestDouble(written, exponent);
   return negative ? -value : value;
-}
-
-bool readQuickInteger(const char* from, std::int32_t& value) {
-  const std::uint64_t word = loadWord(from);
-  const int digits = leadingDigits(word);
-  if (digits == 0 || digits > kQuickDigits) return false;
-  value = static_cast<std::int32_t>(digitsValue(word, digits));
-  return true;
-}
-
-bool readQuickPrice(const char* from, double& value) {
-  const std::uint64_t word = loadWord(from);
-  const int whole = leadingDigits(word);
-  if (whole > kQuickDigits) return false;
-  std::uint64_t mantissa = whole == 0 ? 0 : digitsValue(word, whole);
-  int fraction = 0;
-  if (from[whole] == '.') {
-    const std::uint64_t fractionWord = loadWord(from + whole + 1);
-    fraction = leadingDigits(fractionWord);
-    if (fraction > kQuickDigits) return false;
-    if (fraction > 0) {
-      mantissa = mantissa * static_cast<std::uint64_t>(kPowersOfTen[fraction]) +
-                 digitsValue(fractionWord, fraction);
-    }
-  }
-  const char after = from[whole + (from[whole] == '.' ? 1 + fraction : 0)];
-  if (whole + fraction == 0 || after == 'e' || after == 'E') return false;
-  // At most 14 digits, so the mantissa is exact, and the one division rounds as parsePrice's does.
-  value = static_cast<double>(mantissa) / kPowersOfTen[fraction];
-  return true;
 }
