@@ -78,10 +78,8 @@ const char* scanRecord(const char* line, const char* limit, RecordFields& fields
 // SSE2, which every x86-64 one has. Elsewhere scanRecord alone does it.
 #define HOLDINGS_WINDOW_SCAN 1
 
-// How many bytes from a line's start the window scan looks at, and how many past them must be
-// readable besides: the quick number readers read up to 16 bytes from a field's start.
+// How many bytes from a line's start the window scan looks at: all of them must be readable.
 constexpr std::size_t kWindowBytes = 64;
-constexpr std::size_t kWindowReadable = kWindowBytes + 32;
 
 // Bit i of each mask is set when byte i of the window is a blank, a '#' or a line end.
 struct WindowMasks {
@@ -114,10 +112,10 @@ int lowestOr(std::uint64_t bits, int none) { return bits == 0 ? none : std::coun
 // The bits from `place` (0 to 63) up.
 std::uint64_t from(int place) { return ~std::uint64_t{0} << place; }
 
-// scanRecord for a line that ends within the kWindowBytes at `line`, kWindowReadable bytes of
-// which are readable: the fields are found from masks of the whole window, without a branch for
-// each byte or each field, and short numbers are read by the quick readers. Returns where the
-// line end is, or null, having changed nothing, when the line is longer than the window.
+// scanRecord for a line that ends within the kWindowBytes at `line`, all of which are readable:
+// the fields are found from masks of the whole window, without a branch for each byte or each
+// field. Returns where the line end is, or null, having changed nothing, when the line is longer
+// than the window.
 const char* scanRecordInWindow(const char* line, RecordFields& fields) {
   const WindowMasks masks = windowMasks(line);
   if (masks.lineEnds == 0) return nullptr;
@@ -139,16 +137,12 @@ const char* scanRecordInWindow(const char* line, RecordFields& fields) {
 
   const int sharesStart = terminator + 2;
   const int sharesEnd = lowestOr(blanks & from(sharesStart), end);
-  if (!readQuickInteger(line + sharesStart, fields.shareCount)) {
-    fields.shareCount = parseInteger(between(line + sharesStart, line + sharesEnd));
-  }
+  fields.shareCount = parseInteger(between(line + sharesStart, line + sharesEnd));
   if (sharesEnd == end) return lineEnd;
 
   const int priceStart = sharesEnd + 1;
-  if (!readQuickPrice(line + priceStart, fields.sharePrice)) {
-    const int priceEnd = lowestOr(blanks & from(priceStart), end);
-    fields.sharePrice = parsePrice(between(line + priceStart, line + priceEnd));
-  }
+  const int priceEnd = lowestOr(blanks & from(priceStart), end);
+  fields.sharePrice = parsePrice(between(line + priceStart, line + priceEnd));
   return lineEnd;
 }
 #endif
@@ -292,7 +286,7 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
       const char* lineEnd = nullptr;
 #ifdef HOLDINGS_WINDOW_SCAN
       // A line end that the window holds is one of the whole lines before `complete`.
-      if (readable - line >= static_cast<std::ptrdiff_t>(kWindowReadable)) {
+      if (readable - line >= static_cast<std::ptrdiff_t>(kWindowBytes)) {
         lineEnd = scanRecordInWindow(line, fields);
       }
 #endif
