@@ -78,17 +78,18 @@ const char* scanRecord(const char* line, const char* limit, RecordFields& fields
 // SSE2, which every x86-64 one has. Elsewhere scanRecord alone does it.
 #define HOLDINGS_WINDOW_SCAN 1
 
-// How many bytes from a line's start the window scan looks at: all of them must be readable.
-constexpr std::size_t kWindowBytes = 64;
+// The window scan looks at up to two halves of this many bytes from a line's start, the second
+// only when the first holds no line end; each half it looks at must be readable.
+constexpr std::size_t kHalfWindowBytes = 64;
 
-// Bit i of each mask is set when byte i of the window is a blank, a '#' or a line end.
-struct WindowMasks {
+// Bit i of each mask is set when byte i of a half window is a blank, a '#' or a line end.
+struct HalfMasks {
   std::uint64_t blanks = 0;
   std::uint64_t hashes = 0;
   std::uint64_t lineEnds = 0;
 };
 
-WindowMasks windowMasks(const char* window) {
+HalfMasks halfMasks(const char* half) {
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i hash = _mm_set1_epi8('#');
   const __m128i lineEnd = _mm_set1_epi8('\n');
@@ -96,9 +97,9 @@ WindowMasks windowMasks(const char* window) {
     const int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern));
     return static_cast<std::uint64_t>(static_cast<unsigned>(bits)) << at;
   };
-  WindowMasks masks;
-  for (int at = 0; at < static_cast<int>(kWindowBytes); at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + at));
+  HalfMasks masks;
+  for (int at = 0; at < static_cast<int>(kHalfWindowBytes); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(half + at));
     masks.blanks |= bitsOf(bytes, blank, at);
     masks.hashes |= bitsOf(bytes, hash, at);
     masks.lineEnds |= bitsOf(bytes, lineEnd, at);
@@ -106,32 +107,61 @@ WindowMasks windowMasks(const char* window) {
   return masks;
 }
 
+// A mask of the whole window: bit i, for byte i, in `low` below 64 and in `high` from there.
+struct Bits {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+};
+
+Bits operator&(Bits a, Bits b) { return {a.low & b.low, a.high & b.high}; }
+Bits operator|(Bits a, Bits b) { return {a.low | b.low, a.high | b.high}; }
+
+// The bits from `place` (0 to 127) up, and the one bit at `place`.
+Bits from(int place) {
+  const std::uint64_t all = ~std::uint64_t{0};
+  return place < 64 ? Bits{all << place, all} : Bits{0, all << (place - 64)};
+}
+Bits only(int place) {
+  return place < 64 ? Bits{std::uint64_t{1} << place, 0}
+                    : Bits{0, std::uint64_t{1} << (place - 64)};
+}
+
+// The bit of each byte whose next byte's bit is set in `bits`.
+Bits before(Bits bits) { return {bits.low >> 1 | bits.high << 63, bits.high >> 1}; }
+
 // The place of the lowest set bit of `bits`, or `none` when there is none.
-int lowestOr(std::uint64_t bits, int none) { return bits == 0 ? none : std::countr_zero(bits); }
+int lowestOr(Bits bits, int none) {
+  if (bits.low != 0) return std::countr_zero(bits.low);
+  return bits.high != 0 ? 64 + std::countr_zero(bits.high) : none;
+}
 
-// The bits from `place` (0 to 63) up.
-std::uint64_t from(int place) { return ~std::uint64_t{0} << place; }
-
-// scanRecord for a line that ends within the kWindowBytes at `line`, all of which are readable:
-// the fields are found from masks of the whole window, without a branch for each byte or each
-// field. Returns where the line end is, or null, having changed nothing, when the line is longer
-// than the window.
-const char* scanRecordInWindow(const char* line, RecordFields& fields) {
-  const WindowMasks masks = windowMasks(line);
-  if (masks.lineEnds == 0) return nullptr;
-  const int end = std::countr_zero(masks.lineEnds);
+// scanRecord for a line that ends within 2 * kHalfWindowBytes of `line`, where bytes are readable
+// up to `readable`: the fields are found from masks of the whole line, without a branch for each
+// byte or each field. Returns where the line end is, or null, having changed nothing, when the
+// line is longer than the window or the half it needs is not readable.
+const char* scanRecordInWindow(const char* line, const char* readable, RecordFields& fields) {
+  const HalfMasks first = halfMasks(line);
+  HalfMasks second;
+  if (first.lineEnds == 0) {
+    if (readable - line < static_cast<std::ptrdiff_t>(2 * kHalfWindowBytes)) return nullptr;
+    second = halfMasks(line + kHalfWindowBytes);
+    if (second.lineEnds == 0) return nullptr;
+  }
+  const int end = lowestOr(Bits{first.lineEnds, second.lineEnds}, 0);
   const char* const lineEnd = line + end;
   fields = RecordFields{};
   if (end == 0) return lineEnd;
-  const std::uint64_t blanks = masks.blanks & ~from(end);
+  const Bits inLine = {~from(end).low, ~from(end).high};
+  const Bits blanks = Bits{first.blanks, second.blanks} & inLine;
   const int symbolEnd = lowestOr(blanks, end);
   fields.symbol = between(line, line + symbolEnd);
   if (symbolEnd == end) return lineEnd;
 
   // A '#' closes the name when a blank or the line end follows it.
   const int nameStart = symbolEnd + 1;
-  const std::uint64_t closing = (blanks >> 1) | std::uint64_t{1} << (end - 1);
-  const int terminator = lowestOr(masks.hashes & closing & from(nameStart), end);
+  const Bits closing = before(blanks) | only(end - 1);
+  const Bits hashes = {first.hashes, second.hashes};
+  const int terminator = lowestOr(hashes & closing & from(nameStart), end);
   fields.companyName = between(line + nameStart, line + terminator);
   if (terminator >= end - 1) return lineEnd;
 
@@ -286,8 +316,8 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
       const char* lineEnd = nullptr;
 #ifdef HOLDINGS_WINDOW_SCAN
       // A line end that the window holds is one of the whole lines before `complete`.
-      if (readable - line >= static_cast<std::ptrdiff_t>(kWindowBytes)) {
-        lineEnd = scanRecordInWindow(line, fields);
+      if (readable - line >= static_cast<std::ptrdiff_t>(kHalfWindowBytes)) {
+        lineEnd = scanRecordInWindow(line, readable, fields);
       }
 #endif
       if (lineEnd == nullptr) lineEnd = scanRecord(line, complete, fields);

@@ -216,12 +216,23 @@ TEST(ReadHoldingsTest, LinesThatSpanBlocksAreReadWhole) {
 }
 
 // Record lines of every shape the reader splits, each read within a file as it reads alone:
-// short lines, whose fields are found all at once, lines around the 64 bytes where that stops,
-// and lines that stand close to the end of what a read gave.
+// short lines, whose fields are found all at once, lines around the 64 and 128 bytes where the
+// masks of one half and then of two stop, with fields on both sides of the 64th byte, and lines
+// that stand close to the end of what a read gave.
 TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
   const std::vector<std::string> symbols = {"", "A", "ABCDEFG", "AB#", "\xC3\xA9", "X\tY", "12"};
   const std::vector<std::string> names = {
-      "", "N", "Acme Widget Works", "A#1 Foods", "N#\tY", " ", "N#x", "#", std::string(40, 'n')};
+      "",
+      "N",
+      "Acme Widget Works",
+      "A#1 Foods",
+      "N#\tY",
+      " ",
+      "N#x",
+      "#",
+      std::string(40, 'n'),
+      std::string(70, 'm'),
+      "Long Name Of Several Words That Crosses Sixty Four Bytes"};
   const std::vector<std::string> closers = {"#", " #", "", "##"};
   const std::vector<std::string> shares = {"",     "7", "1234567", "12345678",   "-3",
                                            "\t12", "0", "12abc",   "99999999999"};
@@ -241,8 +252,11 @@ TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
     line += pick(tails);
     lines.push_back(line);
   }
-  // Line ends on both sides of the 64th byte, whichever field they end.
-  for (std::size_t length = 56; length <= 72; ++length) {
+  // Line ends on both sides of the 64th and the 128th byte, whichever field they end.
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 56; length <= 72; ++length) lengths.push_back(length);
+  for (std::size_t length = 120; length <= 136; ++length) lengths.push_back(length);
+  for (const std::size_t length : lengths) {
     for (const std::string& ending :
          {std::string("# 12 3.5"), std::string("#"), std::string("# 1234567 1234567.1234567")}) {
       const std::string start = "SYM ";
@@ -265,6 +279,32 @@ TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
     ASSERT_EQ(std::bit_cast<std::uint64_t>(table.sharePrices[i]),
               std::bit_cast<std::uint64_t>(alone.sharePrice))
         << i << ": " << lines[i];
+  }
+}
+
+// Lines of 64 bytes or more that end just before the end of what the first read gave: the masks
+// of such a line's second half would reach past the block and its padding, so the line is split
+// byte by byte. The first read fills the block from the file's start, so a line's place in the
+// file is its place in the block. The sanitizer build sees any read past the block.
+TEST(ReadHoldingsTest, LongLinesCloseToTheEndOfARead) {
+  for (std::size_t start = kHoldingsBlockBytes - 140; start + 65 < kHoldingsBlockBytes; ++start) {
+    const std::size_t longest = kHoldingsBlockBytes - 1 - start;
+    for (const std::size_t length : {std::size_t{64}, std::size_t{65}, longest}) {
+      std::string content = "3\n";
+      // A first record that takes the file up to where the long one starts.
+      const std::string head = "A ";
+      const std::string tail = "# 1 2.5\n";
+      content += head + std::string(start - content.size() - head.size() - tail.size(), 'n') + tail;
+      const std::string line = "LONG " + std::string(length - 13, 'x') + "# 7 1.25";
+      content += line + "\nZ Last# 3 4.5\n";
+      const Loaded loaded = load(content);
+      ASSERT_EQ(loaded.result, LoadResult::loaded);
+      ASSERT_EQ(viewOf(loaded.table.companyNames[1]), parseRecordLine(line).companyName)
+          << start << " " << length;
+      ASSERT_EQ(loaded.table.shareCounts[1], 7);
+      ASSERT_EQ(loaded.table.sharePrices[1], 1.25);
+      ASSERT_EQ(viewOf(loaded.table.symbols[2]), "Z");
+    }
   }
 }
 
