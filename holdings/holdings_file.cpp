@@ -1,6 +1,7 @@
 #include "holdings/holdings_file.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -257,6 +258,23 @@ bool lineAhead(HoldingsFile& file) {
   return true;
 }
 
+// Splits the record line at `line` into `fields` and returns where its line end is, as scanRecord
+// does: from masks of the line where the window scan can take it, byte by byte otherwise. The
+// line ends before `complete`; bytes are readable up to `readable`.
+const char* scanLine(const char* line, const char* complete, const char* readable,
+                     RecordFields& fields) {
+#ifdef HOLDINGS_WINDOW_SCAN
+  // A line end that the window holds is one of the whole lines before `complete`.
+  if (readable - line >= static_cast<std::ptrdiff_t>(kHalfWindowBytes)) {
+    const char* const lineEnd = scanRecordInWindow(line, readable, fields);
+    if (lineEnd != nullptr) return lineEnd;
+  }
+#else
+  static_cast<void>(readable);
+#endif
+  return scanRecord(line, complete, fields);
+}
+
 }  // namespace
 
 RecordFields parseRecordLine(std::string_view line) {
@@ -303,31 +321,42 @@ std::int32_t readCountLine(HoldingsFile& file) {
 ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
                         Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
                         TextPool& symbolPool, TextPool& namePool) {
+  RecentTexts recentNames;
+  prepareRecentTexts(recentNames, holdingCount);
+  const auto shared = [&recentNames](std::string_view name) {
+    return sharedLength(name) && !recentNames.slots.empty();
+  };
+  // Records are split a batch at a time, and the names of a batch looked up before any is kept,
+  // so that the reads of their slots overlap.
+  constexpr std::int32_t kBatch = 16;
+  std::array<std::string_view, kBatch> names;
+  std::array<TextLookup, kBatch> lookups;
   RecordFields fields;
   for (std::int32_t i = 0; i < holdingCount && lineAhead(file);) {
     // Every whole line in the buffer is taken before more is read.
     const char* const bytes = file.buffer.data();
     const char* const complete = bytes + file.complete;
-    const char* line = bytes + file.start;
-#ifdef HOLDINGS_WINDOW_SCAN
     const char* const readable = bytes + file.buffer.size();
-#endif
-    for (; i < holdingCount && line != complete; ++i) {
-      const char* lineEnd = nullptr;
-#ifdef HOLDINGS_WINDOW_SCAN
-      // A line end that the window holds is one of the whole lines before `complete`.
-      if (readable - line >= static_cast<std::ptrdiff_t>(kHalfWindowBytes)) {
-        lineEnd = scanRecordInWindow(line, readable, fields);
+    const char* line = bytes + file.start;
+    while (i < holdingCount && line != complete) {
+      const std::int32_t batch = std::min(kBatch, holdingCount - i);
+      std::int32_t got = 0;
+      for (; got < batch && line != complete; ++got) {
+        line = scanLine(line, complete, readable, fields) + 1;
+        const auto k = static_cast<std::size_t>(got);
+        names[k] = fields.companyName;
+        if (shared(names[k])) lookups[k] = lookUpText(recentNames, names[k]);
+        symbols[i + got] = keepPaddedText(symbolPool, fields.symbol);
+        shareCounts[i + got] = fields.shareCount;
+        sharePrices[i + got] = fields.sharePrice;
       }
-#endif
-      if (lineEnd == nullptr) lineEnd = scanRecord(line, complete, fields);
-      line = lineEnd + 1;
-      const Text symbol = keepPaddedText(symbolPool, fields.symbol);
-      const Text companyName = keepPaddedText(namePool, fields.companyName);
-      symbols[i] = symbol;
-      companyNames[i] = companyName;
-      shareCounts[i] = fields.shareCount;
-      sharePrices[i] = fields.sharePrice;
+      for (std::int32_t j = 0; j < got; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        companyNames[i + j] = shared(names[k])
+                                  ? keepRecentText(namePool, recentNames, lookups[k], names[k])
+                                  : keepPaddedText(namePool, names[k]);
+      }
+      i += got;
     }
     file.start = static_cast<std::size_t>(line - bytes);
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -158,9 +159,84 @@ inline Text keepPaddedText(TextPool& pool, std::string_view text) {
   return keepText(pool, text);
 }
 
+// The lengths of the texts that a table of recent texts shares: longer than a text held in place,
+// and short enough that a slot holds all of their bytes.
+inline constexpr std::size_t kShortestSharedText = kInlineTextLength + 1;
+inline constexpr std::size_t kLongestSharedText = 23;
+
+// The texts of kShortestSharedText to kLongestSharedText bytes that a reading kept most lately,
+// one in each slot, found by a hash of their bytes, so that the same bytes met again are given the
+// copy already kept: most holdings files name each company many times. A slot holds the copy and
+// its length and bytes, so that telling whether a text is the one kept takes one read of memory.
+struct RecentText {
+  Text kept;
+  std::uint64_t bytes[3] = {};
+};
+struct RecentTexts {
+  std::vector<RecentText> slots;
+};
+
+// Makes `recent` empty, with a slot for every four of `count` texts to come, rounded up to a power
+// of two, at most 65,536 slots of 32 bytes each; no slot at all for fewer than four texts. Throws
+// std::bad_alloc when they cannot be had.
+void prepareRecentTexts(RecentTexts& recent, std::int32_t count);
+
+// Whether keepRecentText shares `text`: whether its length is kShortestSharedText to
+// kLongestSharedText.
+inline bool sharedLength(std::string_view text) {
+  return text.size() - kShortestSharedText <= kLongestSharedText - kShortestSharedText;
+}
+
+// A text's slot among recent texts, and its length and bytes as a slot holds them.
+struct TextLookup {
+  std::size_t slot = 0;
+  std::uint64_t bytes[3] = {};
+};
+
+// The lookup of `text`, whose length sharedLength allows and which is followed by at least
+// kPaddedTextCopy more readable bytes, in `recent`, which must have a slot. It starts fetching the
+// slot, so that a reader that looks up several texts before it keeps them waits for memory once.
+inline TextLookup lookUpText(const RecentTexts& recent, std::string_view text) {
+  const std::uint64_t first = loadWord(text.data());
+  const std::uint64_t second = loadWord(text.data() + 8);
+  const std::uint64_t third = loadWord(text.data() + 16);
+  // The length in the lowest byte, then the bytes; none past the text's end.
+  const std::size_t kept = 1 + text.size();
+  const auto leading = [](std::size_t count) {
+    return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+  };
+  TextLookup lookup;
+  lookup.bytes[0] = first << 8 | text.size();
+  lookup.bytes[1] = (first >> 56 | second << 8) & leading(kept - 8);
+  lookup.bytes[2] = (second >> 56 | third << 8) & leading(kept > 16 ? kept - 16 : 0);
+  const std::uint64_t hash = (lookup.bytes[0] * 0x9E3779B97F4A7C15u) ^
+                             (lookup.bytes[1] * 0xC2B2AE3D27D4EB4Fu) ^
+                             (lookup.bytes[2] * 0x165667B19E3779F9u);
+  // The top bits, which every bit of the bytes reaches.
+  const int slotBits = std::countr_zero(recent.slots.size());
+  lookup.slot = slotBits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - slotBits));
+  prefetch(&recent.slots[lookup.slot]);
+  return lookup;
+}
+
+// keepPaddedText for the text that `lookup` was made of: the copy that its slot holds when that is
+// of the same bytes, or else a new copy, which the slot then holds.
+inline Text keepRecentText(TextPool& pool, RecentTexts& recent, const TextLookup& lookup,
+                           std::string_view text) {
+  RecentText& slot = recent.slots[lookup.slot];
+  if (slot.kept.word != 0 && slot.bytes[0] == lookup.bytes[0] && slot.bytes[1] == lookup.bytes[1] &&
+      slot.bytes[2] == lookup.bytes[2]) {
+    return slot.kept;
+  }
+  const Text kept = keepPaddedText(pool, text);
+  slot.kept = kept;
+  std::copy(std::begin(lookup.bytes), std::end(lookup.bytes), std::begin(slot.bytes));
+  return kept;
+}
+
 // Whether `a` and `b` are the same handle: the same bytes held in place, or the same pooled
 // copy. Equal texts held in place are always the same handle; equal pooled ones only when they
-// are one copy.
+// are one copy, as keepRecentText makes them when it can.
 inline bool sameHandle(const Text& a, const Text& b) { return a.word == b.word; }
 
 // The eight bytes of a handle, to be moved as a number, and the handle they make.

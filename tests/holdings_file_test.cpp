@@ -215,6 +215,22 @@ TEST(ReadHoldingsTest, LinesThatSpanBlocksAreReadWhole) {
   }
 }
 
+TEST(ReadHoldingsTest, ANameMetAgainSharesItsFirstCopy) {
+  // Names of 8 and 23 bytes are shared; one of 24 bytes is copied each time.
+  const std::vector<std::string> names = {"Eight Co", std::string(23, 'T'), std::string(24, 'F')};
+  std::string content = "3000\n";
+  for (std::size_t i = 0; i < 3000; ++i) content += "S " + names[i % 3] + "# 1 2\n";
+  const Loaded loaded = load(content);
+  ASSERT_EQ(loaded.result, LoadResult::loaded);
+  const HoldingsTable& table = loaded.table;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    ASSERT_EQ(viewOf(table.companyNames[i]), names[i % 3]);
+    if (i >= 3) {
+      ASSERT_EQ(sameHandle(table.companyNames[i], table.companyNames[i % 3]), i % 3 != 2) << i;
+    }
+  }
+}
+
 // Record lines of every shape the reader splits, each read within a file as it reads alone:
 // short lines, whose fields are found all at once, lines around the 64 and 128 bytes where the
 // masks of one half and then of two stop, with fields on both sides of the 64th byte, and lines

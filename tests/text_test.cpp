@@ -60,6 +60,63 @@ TEST(KeepTextTest, HoldsTextsOfUpToSevenBytesInPlace) {
 }
 
 // A text of up to seven bytes, any bytes, comes back as the same handle from its ordering key.
+// Keeps `text` as the reader keeps a name: looked up among `recent`, from a copy followed by
+// readable bytes, which are `after` and must not count.
+Text keepAsAName(TextPool& pool, RecentTexts& recent, const std::string& text, char after = 'z') {
+  const std::string padded = text + std::string(kPaddedTextCopy, after);
+  const std::string_view view(padded.data(), text.size());
+  return keepRecentText(pool, recent, lookUpText(recent, view), view);
+}
+
+TEST(RecentTextsTest, TheSameBytesShareOneCopyAndOtherBytesGetTheirOwn) {
+  // One slot for four to seven texts, so that every text meets every other in it.
+  for (const std::int32_t count : {4, 1000}) {
+    SCOPED_TRACE(count);
+    TextPool pool;
+    RecentTexts recent;
+    prepareRecentTexts(recent, count);
+    ASSERT_EQ(recent.slots.size(), count == 4 ? 1u : 256u);
+    const std::vector<std::string> texts = {
+        "Acme Holdings",           "Acme Holdingz",
+        "acme Holdings",           "Acme Holding",
+        std::string(8, 'e'),       std::string(23, 'f'),
+        std::string(16, 'g'),      std::string("N\0L\0\xFF\x80 Co", 9),
+        "Acme Holdings Group Inc", "Acme Holdings Group Inz",
+        "Acme Holdings Group In"};
+    std::vector<Text> first;
+    for (const std::string& text : texts) first.push_back(keepAsAName(pool, recent, text));
+    for (std::size_t round = 0; round < 3; ++round) {
+      for (std::size_t k = 0; k < texts.size(); ++k) {
+        const Text again = keepAsAName(pool, recent, texts[k], static_cast<char>('a' + round));
+        ASSERT_EQ(viewOf(again), texts[k]);
+        // With slots enough, a text met again is the copy kept first.
+        if (count == 1000) {
+          EXPECT_TRUE(sameHandle(again, first[k])) << k;
+        }
+      }
+    }
+    for (std::size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(viewOf(first[k]), texts[k]);
+  }
+}
+
+TEST(RecentTextsTest, SharesTextsOfEightToTwentyThreeBytes) {
+  for (const std::size_t length :
+       {std::size_t{7}, std::size_t{8}, std::size_t{23}, std::size_t{24}}) {
+    EXPECT_EQ(sharedLength(std::string(length, 'x')), length == 8 || length == 23) << length;
+  }
+  EXPECT_FALSE(sharedLength(""));
+  RecentTexts recent;
+  for (const std::int32_t count : {0, 3}) {
+    prepareRecentTexts(recent, count);
+    EXPECT_TRUE(recent.slots.empty()) << count;
+  }
+  for (const auto& [count, slots] : std::vector<std::pair<std::int32_t, std::size_t>>{
+           {4, 1}, {8, 2}, {12, 4}, {1'000'000, 65536}, {INT32_MAX, 65536}}) {
+    prepareRecentTexts(recent, count);
+    EXPECT_EQ(recent.slots.size(), slots) << count;
+  }
+}
+
 TEST(OrderingKeyTest, AShortTextComesBackFromItsKey) {
   using namespace std::string_literals;
   for (const std::string& value : {""s, "A"s, "ACME"s, "SEVEN77"s, "\0"s, "A\0B"s, "\xFF\xFE\x80"s,
