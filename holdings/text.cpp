@@ -70,6 +70,6 @@ std::uint64_t pooledHeadOf(std::string_view bytes) {
 void prepareRecentTexts(RecentTexts& recent, std::int32_t count) {
   constexpr std::size_t kMost = std::size_t{1} << 16;
   const std::size_t wanted = count >= 4 ? static_cast<std::size_t>(count) / 4 : 0;
-  std::vector<RecentText>(wanted == 0 ? 0 : std::bit_ceil(std::min(wanted, kMost)))
+  std::vector<RecentText>(wanted == 0 ? 0 : std::bit_floor(std::min(wanted, kMost)))
       .swap(recent.slots);
 }

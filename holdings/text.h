@@ -176,9 +176,10 @@ struct RecentTexts {
   std::vector<RecentText> slots;
 };
 
-// Makes `recent` empty, with a slot for every four of `count` texts to come, rounded up to a power
-// of two, at most 65,536 slots of 32 bytes each; no slot at all for fewer than four texts. Throws
-// std::bad_alloc when they cannot be had.
+// Makes `recent` empty, with a slot for every four of `count` texts to come, rounded down to a
+// power of two, at most 65,536 slots of 32 bytes each; no slot at all for fewer than four texts.
+// So the slots never take more than 8 bytes a text, which the ordering's buffer takes later in
+// a run. Throws std::bad_alloc when they cannot be had.
 void prepareRecentTexts(RecentTexts& recent, std::int32_t count);
 
 // Whether keepRecentText shares `text`: whether its length is kShortestSharedText to

@@ -75,7 +75,7 @@ TEST(RecentTextsTest, TheSameBytesShareOneCopyAndOtherBytesGetTheirOwn) {
     TextPool pool;
     RecentTexts recent;
     prepareRecentTexts(recent, count);
-    ASSERT_EQ(recent.slots.size(), count == 4 ? 1u : 256u);
+    ASSERT_EQ(recent.slots.size(), count == 4 ? 1u : 128u);
     const std::vector<std::string> texts = {
         "Acme Holdings",           "Acme Holdingz",
         "acme Holdings",           "Acme Holding",
@@ -111,7 +111,7 @@ TEST(RecentTextsTest, SharesTextsOfEightToTwentyThreeBytes) {
     EXPECT_TRUE(recent.slots.empty()) << count;
   }
   for (const auto& [count, slots] : std::vector<std::pair<std::int32_t, std::size_t>>{
-           {4, 1}, {8, 2}, {12, 4}, {1'000'000, 65536}, {INT32_MAX, 65536}}) {
+           {4, 1}, {8, 2}, {12, 2}, {16, 4}, {1'000'000, 65536}, {INT32_MAX, 65536}}) {
     prepareRecentTexts(recent, count);
     EXPECT_EQ(recent.slots.size(), slots) << count;
   }
