@@ -152,7 +152,8 @@ const char* scanRecordInWindow(const char* line, const char* readable, RecordFie
   const char* const lineEnd = line + end;
   fields = RecordFields{};
   if (end == 0) return lineEnd;
-  const Bits inLine = {~from(end).low, ~from(end).high};
+  const Bits past = from(end);
+  const Bits inLine = {~past.low, ~past.high};
   const Bits blanks = Bits{first.blanks, second.blanks} & inLine;
   const int symbolEnd = lowestOr(blanks, end);
   fields.symbol = between(line, line + symbolEnd);
