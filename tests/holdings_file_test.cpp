@@ -215,6 +215,27 @@ TEST(ReadHoldingsTest, LinesThatSpanBlocksAreReadWhole) {
   }
 }
 
+// Records are read in batches of 16: counts on both sides of one batch and of two, each with a
+// line after the records that must stay unread, and names that repeat within a batch.
+TEST(ReadHoldingsTest, CountsAroundABatchReadEveryRecordAndNoMore) {
+  for (const std::size_t count : {15, 16, 17, 31, 32, 33}) {
+    std::string content = std::to_string(count) + "\n";
+    for (std::size_t i = 0; i < count; ++i) {
+      content += "S" + std::to_string(i) + " Company " + std::to_string(i % 4) + " Inc# " +
+                 std::to_string(i) + " 1.5\n";
+    }
+    content += "AFTER Unread Holdings# 9 9\n";
+    const Loaded loaded = load(content);
+    ASSERT_EQ(loaded.result, LoadResult::loaded) << count;
+    for (std::size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(viewOf(loaded.table.symbols[i]), "S" + std::to_string(i)) << count;
+      ASSERT_EQ(viewOf(loaded.table.companyNames[i]), "Company " + std::to_string(i % 4) + " Inc");
+      ASSERT_EQ(loaded.table.shareCounts[i], static_cast<std::int32_t>(i));
+    }
+    EXPECT_EQ(loaded.rest, "AFTER Unread Holdings# 9 9") << count;
+  }
+}
+
 TEST(ReadHoldingsTest, ANameMetAgainSharesItsFirstCopy) {
   // Names of 8 and 23 bytes are shared; one of 24 bytes is copied each time.
   const std::vector<std::string> names = {"Eight Co", std::string(23, 'T'), std::string(24, 'F')};

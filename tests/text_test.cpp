@@ -110,8 +110,17 @@ TEST(RecentTextsTest, SharesTextsOfEightToTwentyThreeBytes) {
     prepareRecentTexts(recent, count);
     EXPECT_TRUE(recent.slots.empty()) << count;
   }
-  for (const auto& [count, slots] : std::vector<std::pair<std::int32_t, std::size_t>>{
-           {4, 1}, {8, 2}, {12, 2}, {16, 4}, {1'000'000, 65536}, {INT32_MAX, 65536}}) {
+  // Rounded down, 524,284 texts would have 65,536 slots anyway; from 524,288 on, only the most of
+  // 65,536 keeps them there.
+  for (const auto& [count, slots] :
+       std::vector<std::pair<std::int32_t, std::size_t>>{{4, 1},
+                                                         {8, 2},
+                                                         {12, 2},
+                                                         {16, 4},
+                                                         {524'284, 65536},
+                                                         {524'288, 65536},
+                                                         {1'000'000, 65536},
+                                                         {INT32_MAX, 65536}}) {
     prepareRecentTexts(recent, count);
     EXPECT_EQ(recent.slots.size(), slots) << count;
   }
