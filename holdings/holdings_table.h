@@ -25,7 +25,7 @@ enum class TableResult { created, negativeCount, beyondMemory };
 
 // Makes `table` a table of `holdingCount` empty entries: empty symbols and company names, 0 shares
 // and a price of 0.0. Refuses, leaving `table` empty, a negative count, and a count whose four
-// arrays (24 bytes an entry) need more than the run's budget has left or cannot be had. That is
+// arrays (28 bytes an entry) need more than the run's budget has left or cannot be had. That is
 // checked before any of them is made, so that a count far beyond the budget is refused at once.
 TableResult createHoldingsTable(std::int32_t holdingCount, HoldingsTable& table);
 

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Enter the filename: Error: not enough memory to read " + kHoldings + "\n"},
         BudgetCase{1'000'000, ExitStatus::reported, ""}));
 
-// A file whose count line is read within the budget, but whose table's columns (24 bytes for each
+// A file whose count line is read within the budget, but whose table's columns (28 bytes for each
 // of its seven holdings) are more than is left: the budget is what reading a file of no holdings,
 // by a name as long, takes at its peak, and 100 bytes more.
 TEST(DialogueBudgetTest, ACountWhoseTableDoesNotFitIsRefusedBeforeAnyRecordIsRead) {
