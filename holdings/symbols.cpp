@@ -1,6 +1,7 @@
 #include "holdings/symbols.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,6 +14,33 @@ namespace {
 
 // The width of a symbol's field in the listing.
 constexpr std::size_t kSymbolWidth = 5;
+
+// The bytes that putField may write from a field's start, past the field's own end.
+constexpr std::size_t kFieldMove = 8;
+
+// Writes `symbol` at `to`, padded with blanks to kSymbolWidth, and returns the end of its field.
+// A symbol held in its Text is moved with its padding as the eight bytes of one word, without a
+// branch on its length; kFieldMove bytes from `to` must be writable.
+char* putField(char* to, const Text& symbol) {
+  if (isInline(symbol)) {
+    unsigned char word[sizeof(Text)];
+    std::memcpy(word, &symbol, sizeof(word));
+    const std::size_t length = viewOf(symbol).size();
+    char field[kFieldMove];
+    for (std::size_t k = 0; k < kFieldMove; ++k) {
+      // The Text's seven bytes of text start at kInlineTextStart; the eighth field byte is a blank.
+      const unsigned char byte = word[std::min(kInlineTextStart + k, sizeof(word) - 1)];
+      field[k] = k < length ? static_cast<char>(byte) : ' ';
+    }
+    std::memcpy(to, field, sizeof(field));
+    return to + std::max(length, kSymbolWidth);
+  }
+  // The empty symbol, or one of eight bytes or more.
+  const std::string_view bytes = viewOf(symbol);
+  std::memset(to, ' ', kSymbolWidth);
+  if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
+  return to + std::max(bytes.size(), kSymbolWidth);
+}
 
 // One byte more than the longest symbol: a line that long equals none of them.
 std::size_t searchLineBytes(std::int32_t holdingCount, const Text symbols[]) {
@@ -42,22 +70,22 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
   // speed and memory, not the bytes written.
   constexpr std::int32_t kRowsPerBatch = 256;
   constexpr std::size_t kLongestBatched = 64;
-  std::string batch;
-  batch.reserve(static_cast<std::size_t>(kRowsPerBatch) * (3 * kLongestBatched + 1));
-  std::vector<std::size_t> rowEnds;
-  rowEnds.reserve(kRowsPerBatch);
+  // A field is written in moves of eight bytes at least, which may reach past a row's end.
+  std::vector<char> batch(static_cast<std::size_t>(kRowsPerBatch) * (3 * kLongestBatched + 1) +
+                          kFieldMove);
+  std::array<std::size_t, kRowsPerBatch> rowEnds;
 
   output << "Available stocks: ";
   endConsoleLine(output);
   endConsoleLine(output);
   const std::int32_t rows = (holdingCount + 2) / 3;
-  // Writes the rows held in the batch, the first of which is row `firstHeld`, straight to the
+  // Writes the `held` rows of the batch, the first of which is row `firstHeld`, straight to the
   // stream's buffer: the stream's own write and flush would each check its state again for every
   // row. A row that cannot be written whole leaves the stream bad, as the stream's own would.
   std::streambuf* const sink = output.rdbuf();
-  const auto writeBatch = [&](std::int32_t firstHeld) {
+  const auto writeBatch = [&](std::int32_t firstHeld, std::size_t held) {
     std::size_t rowStart = 0;
-    for (std::size_t r = 0; r < rowEnds.size() && output.good(); ++r) {
+    for (std::size_t r = 0; r < held && output.good(); ++r) {
       const auto size = static_cast<std::streamsize>(rowEnds[r] - rowStart);
       const bool flushes = firstHeld + static_cast<std::int32_t>(r) + 1 < rows;
       if (sink->sputn(batch.data() + rowStart, size) != size ||
@@ -66,8 +94,6 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
       }
       rowStart = rowEnds[r];
     }
-    batch.clear();
-    rowEnds.clear();
   };
   for (std::int32_t firstRow = 0; firstRow < rows; firstRow += kRowsPerBatch) {
     const std::int32_t lastRow = std::min(rows, firstRow + kRowsPerBatch);
@@ -79,38 +105,37 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
       longest = std::max(longest, viewOf(symbols[i]).size());
     }
     std::int32_t firstHeld = firstRow;
+    std::size_t held = 0;
+    char* at = batch.data();
     for (std::int32_t row = firstRow; row < lastRow; ++row) {
       const std::int32_t rowEnd = std::min(holdingCount, 3 * row + 3);
+      // The last row of the listing is left without its line end.
+      const bool endsLine = row + 1 < rows;
       bool batched = true;
       if (longest > kLongestBatched) {
         for (std::int32_t i = 3 * row; i < rowEnd; ++i) {
           if (viewOf(symbols[i]).size() > kLongestBatched) batched = false;
         }
       }
-      if (!batched) {
-        writeBatch(firstHeld);
-        firstHeld = row + 1;
+      if (batched) {
+        for (std::int32_t i = 3 * row; i < rowEnd; ++i) at = putField(at, symbols[i]);
+        *at = '\n';
+        at += endsLine ? 1 : 0;
+        rowEnds[held++] = static_cast<std::size_t>(at - batch.data());
+        continue;
       }
+      writeBatch(firstHeld, held);
+      firstHeld = row + 1;
+      held = 0;
+      at = batch.data();
       for (std::int32_t i = 3 * row; i < rowEnd; ++i) {
         const std::string_view symbol = viewOf(symbols[i]);
-        const std::size_t padding = symbol.size() < kSymbolWidth ? kSymbolWidth - symbol.size() : 0;
-        if (batched) {
-          batch.append(symbol).append(padding, ' ');
-        } else {
-          output.write(symbol.data(), static_cast<std::streamsize>(symbol.size()));
-          for (std::size_t k = 0; k < padding; ++k) output.put(' ');
-        }
+        output.write(symbol.data(), static_cast<std::streamsize>(symbol.size()));
+        for (std::size_t k = symbol.size(); k < kSymbolWidth; ++k) output.put(' ');
       }
-      // The last row of the listing is left without its line end.
-      const bool endsLine = row + 1 < rows;
-      if (batched) {
-        if (endsLine) batch.push_back('\n');
-        rowEnds.push_back(batch.size());
-      } else if (endsLine) {
-        endConsoleLine(output);
-      }
+      if (endsLine) endConsoleLine(output);
     }
-    writeBatch(firstHeld);
+    writeBatch(firstHeld, held);
   }
 }
 

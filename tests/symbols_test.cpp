@@ -128,6 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
                              {"", "LONGER", "X"},
                              "Available stocks: \n\n"
                              "     LONGERX    "},
+                    // A short symbol is written with its padding in one move: NUL and high bytes
+                    // within it stay, and from seven bytes on none is padded.
+                    RowsCase{"every_byte_value_and_lengths_around_the_padding",
+                             {std::string_view("A\0B", 3), "\xFF\xFE", "SEVEN77",
+                              std::string_view("\0\0\0\0\0\0\0\0", 8), "", "FOUR",
+                              std::string_view("\0", 1), "FIVE5", "SIX666"},
+                             std::string("Available stocks: \n\n"
+                                         "A\0B  \xFF\xFE   SEVEN77\n"
+                                         "\0\0\0\0\0\0\0\0     FOUR \n"
+                                         "\0    FIVE5SIX666",
+                                         20 + 18 + 19 + 16)},
                     RowsCase{"none_only_the_heading", {}, "Available stocks: \n\n"}),
     [](const testing::TestParamInfo<RowsCase>& c) { return c.param.name; });
 
