@@ -108,6 +108,20 @@ TEST(SortOrderTest, MatchesTheExchangeSortOnRandomTables) {
   }
 }
 
+// The columns follow the order with each read asked for 128 places ahead: tables on each side of
+// that, and of twice it.
+TEST(SortOrderTest, MatchesTheExchangeSortAroundTheGathersReadAhead) {
+  RandomSizes random(128);
+  const std::vector<std::string_view>& pool = symbolPool();
+  for (const std::size_t size : std::vector<std::size_t>{127, 128, 129, 255, 256, 257}) {
+    for (const std::size_t distinct : std::vector<std::size_t>{2, pool.size()}) {
+      std::vector<std::string_view> symbols;
+      for (std::size_t i = 0; i < size; ++i) symbols.push_back(pool[random() % distinct]);
+      expectSameOrder(symbols, "size " + std::to_string(size));
+    }
+  }
+}
+
 // Equal symbols more than four blocks of positions apart (2,048) have the smaller symbols between
 // them counted through the position counter's tree, not from its bits; symbols of every byte
 // value do not pack, so the counter is taken. Groups of two and three, gaps on each side of 2,048.
