@@ -159,15 +159,22 @@ inline Text keepPaddedText(TextPool& pool, std::string_view text) {
   return keepText(pool, text);
 }
 
-// The lengths of the texts that a table of recent texts shares: longer than a text held in place,
-// and short enough that a slot holds all of their bytes.
-inline constexpr std::size_t kShortestSharedText = kInlineTextLength + 1;
-inline constexpr std::size_t kLongestSharedText = 23;
+// How many of a text's first bytes a slot of recent texts holds, besides its length.
+inline constexpr std::size_t kSlotTextBytes = 23;
 
-// The texts of kShortestSharedText to kLongestSharedText bytes that a reading kept most lately,
-// one in each slot, found by a hash of their bytes, so that the same bytes met again are given the
-// copy already kept: most holdings files name each company many times. A slot holds the copy and
-// its length and bytes, so that telling whether a text is the one kept takes one read of memory.
+// The lengths of the texts that a table of recent texts shares: from the shortest that is not
+// held in place to the longest whose length takes one byte in a pool, but for those longer than a
+// slot holds and shorter than kPaddedTextCopy. keepPaddedText copies those in one fixed move,
+// which costs less than looking them up and comparing the rest of their bytes with a copy.
+inline constexpr std::size_t kShortestSharedText = kInlineTextLength + 1;
+inline constexpr std::size_t kLongestSharedText = kLongTextLength - 1;
+
+// The texts that a reading kept most lately, one in each slot, found by a hash of their length
+// and first bytes, so that the same bytes met again are given the copy already kept: most
+// holdings files name each company many times. A slot holds the copy, and its length and first
+// kSlotTextBytes bytes, so that telling whether a text of up to that many bytes is the one kept
+// takes one read of memory; a longer one that agrees in all of those is compared with the copy
+// for the rest.
 struct RecentText {
   Text kept;
   std::uint64_t bytes[3] = {};
@@ -183,9 +190,11 @@ struct RecentTexts {
 void prepareRecentTexts(RecentTexts& recent, std::int32_t count);
 
 // Whether keepRecentText shares `text`: whether its length is kShortestSharedText to
-// kLongestSharedText.
+// kSlotTextBytes, or kPaddedTextCopy to kLongestSharedText.
 inline bool sharedLength(std::string_view text) {
-  return text.size() - kShortestSharedText <= kLongestSharedText - kShortestSharedText;
+  // Both tests are made, without a branch between them that would go either way.
+  return (text.size() - kShortestSharedText <= kSlotTextBytes - kShortestSharedText) |
+         (text.size() - kPaddedTextCopy <= kLongestSharedText - kPaddedTextCopy);
 }
 
 // A text's slot among recent texts, and its length and bytes as a slot holds them.
@@ -202,7 +211,7 @@ inline TextLookup lookUpText(const RecentTexts& recent, std::string_view text) {
   const std::uint64_t second = loadWord(text.data() + 8);
   const std::uint64_t third = loadWord(text.data() + 16);
   // The length in the lowest byte, then the bytes; none past the text's end.
-  const std::size_t kept = 1 + text.size();
+  const std::size_t kept = 1 + std::min(text.size(), kSlotTextBytes);
   const auto leading = [](std::size_t count) {
     return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
   };
@@ -220,13 +229,22 @@ inline TextLookup lookUpText(const RecentTexts& recent, std::string_view text) {
   return lookup;
 }
 
+// Whether `slot` holds a copy of the bytes that `lookup` was made of as far as the slot holds
+// them: for a text longer than that, its copy may still differ in the rest.
+inline bool slotAgrees(const RecentText& slot, const TextLookup& lookup) {
+  return slot.kept.word != 0 && slot.bytes[0] == lookup.bytes[0] &&
+         slot.bytes[1] == lookup.bytes[1] && slot.bytes[2] == lookup.bytes[2];
+}
+
 // keepPaddedText for the text that `lookup` was made of: the copy that its slot holds when that is
 // of the same bytes, or else a new copy, which the slot then holds.
 inline Text keepRecentText(TextPool& pool, RecentTexts& recent, const TextLookup& lookup,
                            std::string_view text) {
   RecentText& slot = recent.slots[lookup.slot];
-  if (slot.kept.word != 0 && slot.bytes[0] == lookup.bytes[0] && slot.bytes[1] == lookup.bytes[1] &&
-      slot.bytes[2] == lookup.bytes[2]) {
+  if (slotAgrees(slot, lookup) &&
+      (text.size() <= kSlotTextBytes ||
+       std::memcmp(storedOf(slot.kept) + 1 + kSlotTextBytes, text.data() + kSlotTextBytes,
+                   text.size() - kSlotTextBytes) == 0)) {
     return slot.kept;
   }
   const Text kept = keepPaddedText(pool, text);

@@ -237,17 +237,22 @@ TEST(ReadHoldingsTest, CountsAroundABatchReadEveryRecordAndNoMore) {
 }
 
 TEST(ReadHoldingsTest, ANameMetAgainSharesItsFirstCopy) {
-  // Names of 8 and 23 bytes are shared; one of 24 bytes is copied each time.
-  const std::vector<std::string> names = {"Eight Co", std::string(23, 'T'), std::string(24, 'F')};
-  std::string content = "3000\n";
-  for (std::size_t i = 0; i < 3000; ++i) content += "S " + names[i % 3] + "# 1 2\n";
+  // Names of 8, 23, 32 and 254 bytes are shared; ones of 24, 31 and 255 bytes are copied each
+  // time.
+  const std::vector<std::string> names = {
+      "Eight Co",           std::string(23, 'T'), std::string(32, 'W'), std::string(254, 'L'),
+      std::string(24, 'F'), std::string(31, 'O'), std::string(255, 'C')};
+  const std::size_t sharedNames = 4;
+  std::string content = "3500\n";
+  for (std::size_t i = 0; i < 3500; ++i) content += "S " + names[i % 7] + "# 1 2\n";
   const Loaded loaded = load(content);
   ASSERT_EQ(loaded.result, LoadResult::loaded);
   const HoldingsTable& table = loaded.table;
-  for (std::size_t i = 0; i < 3000; ++i) {
-    ASSERT_EQ(viewOf(table.companyNames[i]), names[i % 3]);
-    if (i >= 3) {
-      ASSERT_EQ(sameHandle(table.companyNames[i], table.companyNames[i % 3]), i % 3 != 2) << i;
+  for (std::size_t i = 0; i < 3500; ++i) {
+    ASSERT_EQ(viewOf(table.companyNames[i]), names[i % 7]);
+    if (i >= 7) {
+      ASSERT_EQ(sameHandle(table.companyNames[i], table.companyNames[i % 7]), i % 7 < sharedNames)
+          << i;
     }
   }
 }

@@ -82,7 +82,8 @@ TEST(RecentTextsTest, TheSameBytesShareOneCopyAndOtherBytesGetTheirOwn) {
         std::string(8, 'e'),       std::string(23, 'f'),
         std::string(16, 'g'),      std::string("N\0L\0\xFF\x80 Co", 9),
         "Acme Holdings Group Inc", "Acme Holdings Group Inz",
-        "Acme Holdings Group In"};
+        "Acme Holdings Group In",  "Acme Holdings Group Incorporated",
+        std::string(200, 'j')};
     std::vector<Text> first;
     for (const std::string& text : texts) first.push_back(keepAsAName(pool, recent, text));
     for (std::size_t round = 0; round < 3; ++round) {
@@ -99,10 +100,39 @@ TEST(RecentTextsTest, TheSameBytesShareOneCopyAndOtherBytesGetTheirOwn) {
   }
 }
 
-TEST(RecentTextsTest, SharesTextsOfEightToTwentyThreeBytes) {
-  for (const std::size_t length :
-       {std::size_t{7}, std::size_t{8}, std::size_t{23}, std::size_t{24}}) {
-    EXPECT_EQ(sharedLength(std::string(length, 'x')), length == 8 || length == 23) << length;
+// Texts longer than a slot holds that agree in their length and in all the slot holds, and
+// differ only in the bytes compared with the kept copy: its first or its last. They share one
+// slot, so each one kept takes the slot from the one before.
+TEST(RecentTextsTest, TextsThatDifferPastWhatTheSlotHoldsAreToldApart) {
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"Acme Holdings Group Incorporated", "Acme Holdings Group Incorporatez"},
+      {"Acme Holdings Group Incorporated", "Acme Holdings Group IncXrporated"},
+      {std::string(32, 'h'), std::string(31, 'h') + "i"},
+      {std::string(254, 'j'), std::string(253, 'j') + "k"},
+      {std::string(40, 'n'), std::string(23, 'n') + '\0' + std::string(16, 'n')}};
+  for (const auto& [one, other] : pairs) {
+    SCOPED_TRACE(other);
+    TextPool pool;
+    RecentTexts recent;
+    prepareRecentTexts(recent, 1000);
+    const Text first = keepAsAName(pool, recent, one);
+    EXPECT_TRUE(sameHandle(keepAsAName(pool, recent, one, 'a'), first));
+    const Text second = keepAsAName(pool, recent, other);
+    EXPECT_EQ(viewOf(second), other);
+    EXPECT_FALSE(sameHandle(second, first));
+    EXPECT_TRUE(sameHandle(keepAsAName(pool, recent, other, 'b'), second));
+    const Text third = keepAsAName(pool, recent, one);
+    EXPECT_EQ(viewOf(third), one);
+    EXPECT_FALSE(sameHandle(third, second));
+  }
+}
+
+// Texts of 24 to 31 bytes are longer than a slot holds and are copied in one move, so they are not
+// looked up; from 32 bytes on they are, up to the longest whose length takes one byte.
+TEST(RecentTextsTest, SharesTextsOfEightTo23And32To254Bytes) {
+  for (const std::size_t length : std::vector<std::size_t>{7, 8, 23, 24, 31, 32, 254, 255}) {
+    const bool shared = (length >= 8 && length <= 23) || (length >= 32 && length <= 254);
+    EXPECT_EQ(sharedLength(std::string(length, 'x')), shared) << length;
   }
   EXPECT_FALSE(sharedLength(""));
   RecentTexts recent;
