@@ -193,8 +193,9 @@ void prepareRecentTexts(RecentTexts& recent, std::int32_t count);
 // kSlotTextBytes, or kPaddedTextCopy to kLongestSharedText.
 inline bool sharedLength(std::string_view text) {
   // Both tests are made, without a branch between them that would go either way.
-  return (text.size() - kShortestSharedText <= kSlotTextBytes - kShortestSharedText) |
-         (text.size() - kPaddedTextCopy <= kLongestSharedText - kPaddedTextCopy);
+  const int held = text.size() - kShortestSharedText <= kSlotTextBytes - kShortestSharedText;
+  const int longer = text.size() - kPaddedTextCopy <= kLongestSharedText - kPaddedTextCopy;
+  return (held | longer) != 0;
 }
 
 // A text's slot among recent texts, and its length and bytes as a slot holds them.
