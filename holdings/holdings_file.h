@@ -69,9 +69,9 @@ enum class ReadResult { read, readFailed };
 // the copy kept first (as prepareRecentTexts and keepRecentText do, with slots for
 // `holdingCount` names, freed on return). Lines after them are left unread, but for what the
 // last block read holds. When the file ends early, the entries without a record are left as they
-// are (empty in a new table).
-// Stops at once, with the entries from there on left as they are, when reading fails, and throws
-// std::bad_alloc when memory for the slots, a line or a text cannot be had.
+// are (empty in a new table). Stops at once, with the entries from there on left as they are,
+// when reading fails, and throws std::bad_alloc when memory for the slots, a line or a text
+// cannot be had.
 ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
                         Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
                         TextPool& symbolPool, TextPool& namePool);

@@ -70,7 +70,8 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
   // speed and memory, not the bytes written.
   constexpr std::int32_t kRowsPerBatch = 256;
   constexpr std::size_t kLongestBatched = 64;
-  // A field is written in moves of eight bytes at least, which may reach past a row's end.
+  // A short symbol's field is written as eight bytes, and each row's line end is written even
+  // where it is left out, so a batch may be written up to kFieldMove bytes past its last row.
   std::vector<char> batch(static_cast<std::size_t>(kRowsPerBatch) * (3 * kLongestBatched + 1) +
                           kFieldMove);
   std::array<std::size_t, kRowsPerBatch> rowEnds;

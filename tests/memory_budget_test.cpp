@@ -130,7 +130,8 @@ class TableMemoryTest : public testing::TestWithParam<TableCase> {};
 
 // A whole run's memory goes back when its table does, and the listing and the search take a
 // bounded room whatever the typed line: 256 rows of up to three 64-byte symbols and a line end,
-// with the end of each row, and one byte more than the longest symbol.
+// with the 8 bytes that a short symbol's field may be written past its row, and one byte more
+// than the longest symbol.
 TEST_P(TableMemoryTest, TheListingAndTheSearchTakeABoundedRoomAndAllIsGivenBack) {
   std::FILE* stream = temporaryFileOf(GetParam().holdings);
   ASSERT_NE(stream, nullptr);
@@ -149,7 +150,7 @@ TEST_P(TableMemoryTest, TheListingAndTheSearchTakeABoundedRoomAndAllIsGivenBack)
     startMemoryBudget(std::uint64_t{1} << 40);
     listSymbols(output, table.holdingCount, table.symbols.data());
     EXPECT_EQ(findSymbol(input, output, table.holdingCount, table.symbols.data()), -1);
-    constexpr std::uint64_t kListing = 256 * (3 * 64 + 1) + 256 * sizeof(std::size_t);
+    constexpr std::uint64_t kListing = 256 * (3 * 64 + 1) + 8;
     EXPECT_GE(memoryPeak(), GetParam().longestSymbol + 1);
     // The allocator may round a string's room up to a multiple of 16, with its ending NUL.
     EXPECT_LE(memoryPeak(), std::max<std::uint64_t>(kListing, GetParam().longestSymbol + 1) + 16);
