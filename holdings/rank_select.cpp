@@ -73,14 +73,18 @@ void freeAll(FreeSlots& slots, std::size_t count) {
 }
 
 std::size_t takeFree(FreeSlots& slots, std::uint64_t rank) {
+  // The nodes whose counts take in the slot found are those that the search reads and does not
+  // step past, and the root, which it never reads: each is counted down as the search reads it,
+  // with no second walk up the tree.
+  std::uint32_t* const tree = slots.blockTree.data();
   std::size_t block = 0;
   for (std::size_t step = (slots.blockTree.size() - 1) / 2; step > 0; step /= 2) {
-    const std::uint64_t below = slots.blockTree[block + step];
+    const std::uint64_t below = tree[block + step];
     const bool right = below <= rank;
+    tree[block + step] -= right ? 0 : 1;
     block += right ? step : 0;
     rank -= right ? below : 0;
   }
-  decrementAt(slots.blockTree, block + 1);
   const std::uint8_t* free = slots.wordFree.data() + block * (kWordsPerBlock);
   std::size_t word = 0;
   std::uint64_t through = 0;

@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RankSelectTest,
                                          SizeCase{"a_block_less_one", kBlockBits - 1},
                                          SizeCase{"a_block", kBlockBits},
                                          SizeCase{"a_block_and_one", kBlockBits + 1},
-                                         SizeCase{"several_blocks", 5 * kBlockBits + 17}),
+                                         SizeCase{"several_blocks", 5 * kBlockBits + 17},
+                                         SizeCase{"eight_blocks", 8 * kBlockBits},
+                                         SizeCase{"eight_blocks_and_one", 8 * kBlockBits + 1}),
                          [](const testing::TestParamInfo<SizeCase>& c) { return c.param.name; });
 
 // Every rank of a few words, against the bits counted one by one.
