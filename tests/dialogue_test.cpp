@@ -154,8 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "4\nKO The Coca-Cola Company# 400 61.08\nAAPL Apple Inc.# 10 180\n"
                               "MSFT Microsoft Corporation# 5 410.5\nXOM Exxon# 7 1e2\n",
                               "KO"},
-                    ExactCase{"thousand_long_texts", longTexts(),
-                              "SYM999" + std::string(40, 'S')},
+                    ExactCase{"thousand_long_texts", longTexts(), "SYM999" + std::string(40, 'S')},
                     ExactCase{"long_symbols", longSymbols(), std::string(300'000, 'C')}),
     [](const testing::TestParamInfo<ExactCase>& c) { return c.param.name; });
 
@@ -172,9 +171,10 @@ TEST(DialogueTest, NumbersAreWrittenWithAFullStopWhateverTheStreamsLocale) {
   std::ostringstream output;
   output.imbue(std::locale(std::locale::classic(), new CommaDecimals));
   ASSERT_EQ(runDialogue(input, output), ExitStatus::reported);
-  EXPECT_TRUE(output.str().ends_with("Number of Shares:                                   400\n"
-                                     "Current Price (per share):                        61.08\n"
-                                     "Current Value:                                 24432.00\n\n"))
+  EXPECT_TRUE(
+      output.str().ends_with("Number of Shares:                                   400\n"
+                             "Current Price (per share):                        61.08\n"
+                             "Current Value:                                 24432.00\n\n"))
       << output.str();
 }
 
