@@ -15,13 +15,10 @@
 inline constexpr std::size_t kBlockBits = 512;
 inline constexpr std::size_t kWordsPerBlock = kBlockBits / 64;
 
-// Adds one to, or takes one from, slot `slot` (1 to size - 1) of the Fenwick tree `tree`, which
-// keeps a count per slot in tree[1..size - 1].
+// Adds one to slot `slot` (1 to size - 1) of the Fenwick tree `tree`, which keeps a count per
+// slot in tree[1..size - 1].
 inline void incrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
   for (; slot < tree.size(); slot += slot & (~slot + 1)) ++tree[slot];
-}
-inline void decrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
-  for (; slot < tree.size(); slot += slot & (~slot + 1)) --tree[slot];
 }
 
 // The sum of the counts of slots 1 to `slot` of the Fenwick tree `tree`; 0 for slot 0.
@@ -47,7 +44,8 @@ inline std::uint64_t bitCount(std::uint64_t word) { return (bitsPerByte(word) * 
 unsigned selectBit(std::uint64_t word, std::uint64_t rank);
 
 // The free slots of a circle being filled: a bit per slot, the free slots of each word of bits,
-// and a Fenwick tree counting the free slots of each block of kBlockBits.
+// and a Fenwick tree counting the free slots of each block of kBlockBits. The tree's root, which
+// takeFree never reads, keeps the count that freeAll gave it.
 struct FreeSlots {
   std::vector<std::uint64_t> words;
   std::vector<std::uint8_t> wordFree;
