@@ -331,6 +331,7 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
   // so that the reads of their slots overlap.
   constexpr std::int32_t kBatch = 16;
   std::array<std::string_view, kBatch> names;
+  std::array<bool, kBatch> sharedNames;
   std::array<TextLookup, kBatch> lookups;
   RecordFields fields;
   for (std::int32_t i = 0; i < holdingCount && lineAhead(file);) {
@@ -346,14 +347,15 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
         line = scanLine(line, complete, readable, fields) + 1;
         const auto k = static_cast<std::size_t>(got);
         names[k] = fields.companyName;
-        if (shared(names[k])) lookups[k] = lookUpText(recentNames, names[k]);
+        sharedNames[k] = shared(names[k]);
+        if (sharedNames[k]) lookups[k] = lookUpText(recentNames, names[k]);
         symbols[i + got] = keepPaddedText(symbolPool, fields.symbol);
         shareCounts[i + got] = fields.shareCount;
         sharePrices[i + got] = fields.sharePrice;
       }
       for (std::int32_t j = 0; j < got; ++j) {
         const auto k = static_cast<std::size_t>(j);
-        companyNames[i + j] = shared(names[k])
+        companyNames[i + j] = sharedNames[k]
                                   ? keepRecentText(namePool, recentNames, lookups[k], names[k])
                                   : keepPaddedText(namePool, names[k]);
       }
