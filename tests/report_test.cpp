@@ -7,6 +7,9 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <streambuf>
+
+#include "testing/memory_budget_scope.h"
 
 namespace {
 
@@ -89,6 +92,37 @@ TEST(HoldingReportTest, LeavesTheStreamInFixedNotation) {
   output.str("");
   output << 1.0;
   EXPECT_EQ(output.str(), "1.00");
+}
+
+// Keeps what is written in a fixed array, so that writing to it takes no memory.
+class FixedOutput : public std::streambuf {
+ public:
+  FixedOutput() { setp(bytes_, bytes_ + sizeof(bytes_)); }
+  std::string text() const { return std::string(pbase(), pptr()); }
+
+ private:
+  char bytes_[2048];
+};
+
+// The report has no line of its own for a refusal: a stream that needed memory for a field would
+// only go bad and lose the report. With no memory left at all, it is still written whole.
+TEST(HoldingReportTest, WritesEveryFieldWithNoMemoryLeft) {
+  FixedOutput fixed;
+  std::ostream output(&fixed);
+  {
+    MemoryBudgetScope budget(0);
+    writeHoldingReport(output, "A name longer than its field", -1, 1.7e308);
+    EXPECT_EQ(memoryPeak(), 0u);
+  }
+  EXPECT_TRUE(output.good());
+  char longest[400];
+  std::snprintf(longest, sizeof(longest), "%.2f", 1.7e308);
+  char value[400];
+  std::snprintf(value, sizeof(value), "%.2f", -1.7e308);
+  EXPECT_EQ(fixed.text(), std::string("Company Name:                 A name longer than its field\n"
+                                      "Number of Shares:                                    -1\n"
+                                      "Current Price (per share):    ") +
+                              longest + "\nCurrent Value:                " + value + "\n");
 }
 
 }  // namespace
