@@ -11,21 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "holdings/group_order.h"
 #include "holdings/key_sort.h"
 #include "holdings/machine_words.h"
 #include "holdings/rank_select.h"
 
-// How the exchange sort places equal symbols. Follow the table in its original order, keeping a
-// queue of entries for each symbol: an entry joins the back of its own symbol's queue, and moves
-// the front of every larger symbol's queue to that queue's back. Each queue, read from the front,
-// is the order in which the exchange sort leaves that symbol's entries. For one symbol, the number
-// of moves between two of its entries is the number of smaller symbols standing between them in
-// the table; a queue that is only ever rotated and appended to is a circle with a moving front,
-// so each entry's arrival is an insertion just before the front: a small group makes the
-// insertions as they come, a large one resolves them from last to first against a counter of free
-// slots.
-//
-// Before that, the entries are put in symbol order with equal symbols in table order. Usually a
+// How the exchange sort places each group of equal symbols is group_order.h's to tell. Before
+// that, the entries are put in symbol order with equal symbols in table order. Usually a
 // symbol's first seven bytes and length, with the entry's index below them, pack into one 64-bit
 // number (each byte position takes only as many bits as the values the table's symbols show there
 // need). When no symbol is long enough for two different ones to share a key, a radix sort of
@@ -37,62 +29,11 @@
 
 namespace {
 
-// Groups up to this size are put in order by moving entries directly, larger ones through a
-// search of free slots. Both give the same order; the size changes only speed.
-constexpr std::size_t kSmallGroup = 96;
-
 // The place after the run of equal keys that starts at `start`, as `startsGroup` marks them.
 std::size_t groupEndFrom(const std::vector<bool>& startsGroup, std::size_t start) {
   std::size_t end = start + 1;
   while (end < startsGroup.size() && !startsGroup[end]) ++end;
   return end;
-}
-
-// While a group of equal symbols is arranged, each of its words holds an entry's index in the bits
-// below this one and a count from here up; both are below 2^32.
-constexpr int kCountShift = 32;
-constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kCountShift) - 1;
-
-// Rewrites `group`, one symbol's entries (at least two) in ascending table order, into the order
-// the exchange sort leaves them in. On entry each word holds an entry's index and, above it, the
-// number of entries with smaller symbols that stand before it in the table; `smallerInTable` is
-// the number of those in all. On return each word is an index alone. `circle` has room for the
-// group's words and is overwritten, and so is `freeSlots`.
-void arrangeGroup(std::uint64_t* group, std::size_t groupSize, std::uint64_t smallerInTable,
-                  std::uint64_t* circle, FreeSlots& freeSlots) {
-  // When every smaller entry stands before the group's first, it is never rotated.
-  if (group[0] >> kCountShift == smallerInTable) {
-    for (std::size_t k = 0; k < groupSize; ++k) group[k] &= kIndexMask;
-    return;
-  }
-  // Each count, once the next one is read, becomes where its entry arrives in the circle.
-  std::uint64_t front = 0;
-  for (std::size_t k = 0; k < groupSize; ++k) {
-    const std::uint64_t smallerToNext =
-        k + 1 < groupSize ? group[k + 1] >> kCountShift : smallerInTable;
-    const std::uint64_t moves = smallerToNext - (group[k] >> kCountShift);
-    group[k] = front << kCountShift | (group[k] & kIndexMask);
-    // The same as (front + 1 + moves) % (k + 1), without a division in the usual case.
-    front += 1 + moves;
-    if (front > k) front = moves <= k ? front - (k + 1) : front % (k + 1);
-  }
-
-  if (groupSize <= kSmallGroup) {
-    // Few enough to insert each arrival where it goes, moving the ones behind it.
-    for (std::size_t k = 0; k < groupSize; ++k) {
-      const std::size_t at = static_cast<std::size_t>(group[k] >> kCountShift);
-      std::copy_backward(circle + at, circle + k, circle + k + 1);
-      circle[at] = group[k] & kIndexMask;
-    }
-  } else {
-    freeAll(freeSlots, groupSize);
-    for (std::size_t k = groupSize; k-- > 0;) {
-      circle[takeFree(freeSlots, group[k] >> kCountShift)] = group[k] & kIndexMask;
-    }
-  }
-  const std::size_t split = static_cast<std::size_t>(front);
-  std::copy(circle + split, circle + groupSize, group);
-  std::copy(circle, circle + split, group + (groupSize - split));
 }
 
 // arrangeGroup, for a group of plain indices whose counts `smaller` tells, which holds, by
@@ -107,10 +48,10 @@ void arrangeGroupBySet(std::uint64_t* group, std::size_t groupSize, const Positi
     const std::uint64_t count = entry(k) - entry(k - 1) <= 4 * kBlockBits
                                     ? smallerBefore + countBetween(smaller, entry(k - 1), entry(k))
                                     : countBelow(smaller, entry(k));
-    group[k - 1] |= smallerBefore << kCountShift;
+    group[k - 1] |= smallerBefore << kGroupCountShift;
     smallerBefore = count;
   }
-  group[groupSize - 1] |= smallerBefore << kCountShift;
+  group[groupSize - 1] |= smallerBefore << kGroupCountShift;
   arrangeGroup(group, groupSize, countBelow(smaller, entryCount), circle, freeSlots);
 }
 
@@ -345,35 +286,6 @@ void arrangeGroupsByPosition(std::vector<std::uint64_t>& order,
   }
 }
 
-// Arranges each group of equal symbols as the sort hands it over, from the counts the sort left
-// in its words, while the group is still close at hand; then writes into each word the group's
-// packed key above the entry's index.
-class PlacedGroups final : public KeyGroups {
- public:
-  PlacedGroups(std::size_t n, int indexBits) : indexBits_(indexBits) {
-    reserveFreeSlots(freeSlots_, n);
-  }
-
-  void take(std::uint64_t* group, std::size_t size, std::size_t at, std::uint64_t key,
-            std::uint64_t* spare) override {
-    const std::uint64_t indexMask = (std::uint64_t{1} << indexBits_) - 1;
-    if (size == 1) {
-      group[0] = key << indexBits_ | (group[0] & indexMask);
-      return;
-    }
-    for (std::size_t k = 0; k < size; ++k) {
-      group[k] = (group[k] & indexMask) | smallerCountOf(group[k], indexBits_) << kCountShift;
-    }
-    // Exactly `at` entries have smaller symbols.
-    arrangeGroup(group, size, at, spare, freeSlots_);
-    for (std::size_t k = 0; k < size; ++k) group[k] |= key << indexBits_;
-  }
-
- private:
-  const int indexBits_;
-  FreeSlots freeSlots_;
-};
-
 // A column's value as the bits of a scratch word, and back.
 std::uint64_t bitsOf(Text text) { return handleBits(text); }
 std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
@@ -434,7 +346,8 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
   if (packing.fits && !packing.longSymbols && countsFitBesideKeys(indexBits, packing.keyBits)) {
     // Every word of the buffer is written before it is read.
     const std::unique_ptr<std::uint64_t[]> spare(new std::uint64_t[n]);
-    PlacedGroups groups(n, indexBits);
+    SortedGroups groups{.indexBits = indexBits, .freeSlots = {}};
+    reserveFreeSlots(groups.freeSlots, n);
     std::uint64_t* const words = wordsOf(symbols);
     packKeys(n, symbols, packing, words);
     sortKeysCountingSmaller(words, spare.get(), n, indexBits, packing.keyBits, groups);

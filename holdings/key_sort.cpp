@@ -73,14 +73,14 @@ struct SmallerDigits {
 };
 
 // What the parts of one sort share: where the sorted words go, the buffer beside them, how a
-// word is laid out, and who takes the groups.
+// word is laid out, and what places the groups.
 struct Sort {
   std::uint64_t* words;
   std::uint64_t* buffer;
   int indexBits;
   int countShift;
   int topDigitBits;
-  KeyGroups* groups;
+  SortedGroups* groups;
 };
 
 // The top digit's width for keys of `keyBits` bits: once it is used, the key bits left, the index
@@ -89,10 +89,10 @@ int topDigitBitsFor(int indexBits, int keyBits) {
   return keyBits <= kDigitBits ? keyBits : std::max(kDigitBits, keyBits - (64 - 2 * indexBits));
 }
 
-// Gives the group at places at .. at + size, now in the sorted words, to the sort's taker. The
-// buffer at the same places is no longer needed by the sort, so the taker may use it.
+// Places the group at places at .. at + size, now in the sorted words. The buffer at the same
+// places is no longer needed by the sort, so placing may use it.
 void takeGroup(const Sort& sort, std::size_t at, std::size_t size, std::uint64_t key) {
-  sort.groups->take(sort.words + at, size, at, key, sort.buffer + at);
+  placeSortedGroup(*sort.groups, sort.words + at, size, at, key, sort.buffer + at);
 }
 
 // `prefix` is the part's key bits above its lowest `bitsLeft`, which all its entries share.
@@ -211,11 +211,11 @@ void sortPart(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::
       bitsLeft = differingBits;
     }
   }
-  if (bitsLeft == 0 || size == 1) {
+  // A part of one entry gets here too: all its key bits are shared ones. The top part has at
+  // least two entries.
+  if (bitsLeft == 0) {
     if (from != sort.words + at) std::memcpy(sort.words + at, from, size * sizeof(*from));
-    const std::uint64_t low =
-        bitsLeft == 0 ? 0 : from[0] >> sort.indexBits & ((std::uint64_t{1} << bitsLeft) - 1);
-    takeGroup(sort, at, size, bitsLeft == 0 ? prefix : prefix << bitsLeft | low);
+    takeGroup(sort, at, size, prefix);
     return;
   }
   if (size <= kSmallPart && bitsLeft <= 25) {
@@ -236,7 +236,7 @@ bool countsFitBesideKeys(int indexBits, int keyBits) {
 }
 
 void sortKeysCountingSmaller(std::uint64_t words[], std::uint64_t buffer[], std::size_t count,
-                             int indexBits, int keyBits, KeyGroups& groups) {
+                             int indexBits, int keyBits, SortedGroups& groups) {
   const Sort sort{.words = words,
                   .buffer = buffer,
                   .indexBits = indexBits,

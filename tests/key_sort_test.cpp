@@ -1,6 +1,10 @@
-// The sort that counts smaller predecessors, against a plain stable sort and plain counting.
+// The sort that counts smaller predecessors, against a plain stable sort, plain counting and the
+// arrangement of each group of equal keys from those counts.
 
 #include "holdings/key_sort.h"
+
+#include "holdings/group_order.h"
+#include "holdings/rank_select.h"
 
 #include <gtest/gtest.h>
 
@@ -33,28 +37,6 @@ std::string describe(const KeySortCase& c) {
 
 void PrintTo(const KeySortCase& c, std::ostream* os) { *os << describe(c); }
 
-// Keeps each group as the sort hands it over, and fills the room the sort lends beside it, which
-// must not disturb the sort.
-class RecordedGroups final : public KeyGroups {
- public:
-  struct Group {
-    std::size_t at;
-    std::size_t size;
-    std::uint64_t key;
-  };
-
-  void take(std::uint64_t* group, std::size_t size, std::size_t at, std::uint64_t key,
-            std::uint64_t* spare) override {
-    groups.push_back({at, size, key});
-    words.insert(words.end(), group, group + size);
-    std::fill(spare, spare + size, ~std::uint64_t{0});
-  }
-
-  std::vector<Group> groups;
-  // The groups' words in the order they were handed over.
-  std::vector<std::uint64_t> words;
-};
-
 class KeySortTest : public testing::TestWithParam<KeySortCase> {};
 
 TEST_P(KeySortTest, SortsStablyAndCountsTheSmallerKeysBeforeEach) {
@@ -74,9 +56,11 @@ TEST_P(KeySortTest, SortsStablyAndCountsTheSmallerKeysBeforeEach) {
   for (std::size_t i = 0; i < c.count; ++i) words[i] = keys[i] << indexBits | i;
   ASSERT_EQ(countsFitBesideKeys(indexBits, c.keyBits), c.packs) << describe(c);
   if (!c.packs) return;
-  std::vector<std::uint64_t> buffer(c.count);
-  RecordedGroups recorded;
-  sortKeysCountingSmaller(words.data(), buffer.data(), c.count, indexBits, c.keyBits, recorded);
+  // The buffer starts full of ones: the sort must not rely on what it holds.
+  std::vector<std::uint64_t> buffer(c.count, ~std::uint64_t{0});
+  SortedGroups groups{.indexBits = indexBits, .freeSlots = {}};
+  reserveFreeSlots(groups.freeSlots, c.count);
+  sortKeysCountingSmaller(words.data(), buffer.data(), c.count, indexBits, c.keyBits, groups);
 
   std::vector<std::size_t> expected(c.count);
   std::iota(expected.begin(), expected.end(), std::size_t{0});
@@ -98,25 +82,30 @@ TEST_P(KeySortTest, SortsStablyAndCountsTheSmallerKeysBeforeEach) {
     }
     for (std::size_t slot = rank + 1; slot <= c.count; slot += slot & (~slot + 1)) ++tree[slot];
   }
-
-  // The groups come in order, each a whole run of one key, which they tell.
-  std::size_t place = 0;
-  for (const RecordedGroups::Group& group : recorded.groups) {
-    ASSERT_EQ(group.at, place) << describe(c);
-    ASSERT_EQ(group.key, keys[expected[place]]) << describe(c) << ", place " << place;
-    ASSERT_TRUE(place == 0 || keys[expected[place - 1]] != group.key) << describe(c);
-    place += group.size;
-    ASSERT_TRUE(place == c.count || keys[expected[place]] != group.key) << describe(c);
+  // Each group of equal keys, from the stable order and the right counts, as the arrangement of
+  // equal symbols leaves it: a count the sort got wrong moves some entry of its group.
+  std::vector<std::uint64_t> arranged(c.count);
+  std::vector<std::uint64_t> circle(c.count);
+  FreeSlots freeSlots;
+  reserveFreeSlots(freeSlots, c.count);
+  for (std::size_t start = 0; start < c.count;) {
+    std::size_t end = start + 1;
+    while (end < c.count && keys[expected[end]] == keys[expected[start]]) ++end;
+    for (std::size_t k = start; k < end; ++k) {
+      arranged[k] = expected[k] | smallerBefore[expected[k]] << kGroupCountShift;
+    }
+    if (end - start > 1) {
+      arrangeGroup(&arranged[start], end - start, start, circle.data(), freeSlots);
+    } else {
+      arranged[start] = expected[start];
+    }
+    start = end;
   }
-  ASSERT_EQ(place, c.count) << describe(c);
 
   const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
   for (std::size_t k = 0; k < c.count; ++k) {
-    const std::size_t entry = expected[k];
-    ASSERT_EQ(recorded.words[k], words[k]) << describe(c) << ", place " << k;
-    ASSERT_EQ(words[k] & indexMask, entry) << describe(c) << ", place " << k;
-    ASSERT_EQ(smallerCountOf(words[k], indexBits), smallerBefore[entry])
-        << describe(c) << ", place " << k;
+    ASSERT_EQ(words[k] >> indexBits, keys[expected[k]]) << describe(c) << ", place " << k;
+    ASSERT_EQ(words[k] & indexMask, arranged[k]) << describe(c) << ", place " << k;
   }
 }
 

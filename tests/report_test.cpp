@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <limits>
 #include <sstream>
-#include <string>
 #include <streambuf>
+#include <string>
 
 #include "testing/memory_budget_scope.h"
 
@@ -68,9 +68,12 @@ TEST(HoldingReportTest, WritesTheLongestPriceWhole) {
   std::ostringstream output;
   writeHoldingReport(output, "Big", 1, -std::numeric_limits<double>::max());
   EXPECT_EQ(output.str(), std::string("Company Name:                                       Big\n"
-                          "Number of Shares:                                     1\n"
-                          "Current Price (per share):    ") + longest + "\n"
-                          "Current Value:                " + longest + "\n");
+                                      "Number of Shares:                                     1\n"
+                                      "Current Price (per share):    ") +
+                              longest +
+                              "\n"
+                              "Current Value:                " +
+                              longest + "\n");
 }
 
 // A value one byte short of its field, filling it, and one byte over, which pushes it right.
