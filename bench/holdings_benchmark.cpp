@@ -61,8 +61,10 @@ void readHoldingsFile(benchmark::State& state, const std::string& text) {
     std::rewind(stream);
     HoldingsFile file = holdingsFileOn(stream);
     HoldingsTable table;
-    std::int32_t holdingCount = 0;
-    loadHoldings(file, table, holdingCount);
+    createHoldingsTable(readCountLine(file), table);
+    readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                 table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
+                 table.namePool);
     benchmark::DoNotOptimize(table.symbols.data());
   }
   std::fclose(stream);

@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <string_view>
 
 #include "console/platform.h"
 #include "console/report.h"
@@ -22,108 +21,138 @@ struct CloseFile {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Writes `message` and `detail` as one console line and returns `status`. Writes numbers as the
-// stream does, so that an error line never needs memory of its own.
-template <typename Detail>
-ExitStatus fail(std::ostream& output, std::string_view message, const Detail& detail,
-                std::string_view after, ExitStatus status) {
-  output << message << detail << after;
+// How a dialogue ends.
+enum class Ending {
+  reported,
+  openFailed,
+  readFailed,
+  invalidCount,
+  countBeyondMemory,
+  symbolNotFound,
+  memoryRefused,
+};
+
+// The steps that memory may be refused in, each named in the line that says so. Ordering the
+// table counts as reading the file.
+enum class Step { readFileName, readFile, listSymbols, readSymbol };
+
+// Writes the line that `ending` ends the dialogue with, if it has one, and returns its exit
+// status. `step` is the step in progress, `fileName` the name as typed and `holdingCount` the
+// count as read. Numbers and names are written as the stream writes them, so that a line never
+// needs memory of its own.
+ExitStatus endDialogue(std::ostream& output, Ending ending, Step step, const std::string& fileName,
+                       std::int32_t holdingCount) {
+  ExitStatus status = ExitStatus::countOrMemoryRefused;
+  switch (ending) {
+    case Ending::reported:
+      return ExitStatus::reported;
+    case Ending::openFailed:
+      output << "Error: failed to open " << fileName;
+      status = ExitStatus::fileNotRead;
+      break;
+    case Ending::readFailed:
+      output << "Error: failed to read " << fileName;
+      status = ExitStatus::fileNotRead;
+      break;
+    case Ending::invalidCount:
+      output << "Error: invalid holdings count " << holdingCount;
+      break;
+    case Ending::countBeyondMemory:
+      output << "Error: not enough memory for " << holdingCount << " holdings";
+      break;
+    case Ending::symbolNotFound:
+      output << "Error: Stock symbol not found";
+      status = ExitStatus::symbolNotFound;
+      break;
+    case Ending::memoryRefused:
+      output << "Error: not enough memory to ";
+      switch (step) {
+        case Step::readFileName:
+          output << "read the file name";
+          break;
+        case Step::readFile:
+          output << "read " << fileName;
+          break;
+        case Step::listSymbols:
+          output << "list the symbols";
+          break;
+        case Step::readSymbol:
+          output << "read the symbol";
+          break;
+      }
+      break;
+  }
   endConsoleLine(output);
   return status;
-}
-
-ExitStatus failForMemory(std::ostream& output, std::string_view what) {
-  return fail(output, "Error: not enough memory to ", what, "", ExitStatus::countOrMemoryRefused);
-}
-
-// Opens, reads and orders the named holdings file into `table`. Returns reported when that
-// worked, and otherwise how the run ends, after writing the error line.
-ExitStatus loadAndOrder(std::ostream& output, const std::string& fileName, HoldingsTable& table) {
-  const auto noMemory = [&] {
-    table = HoldingsTable{};
-    return fail(output, "Error: not enough memory to read ", fileName, "",
-                ExitStatus::countOrMemoryRefused);
-  };
-  std::int32_t holdingCount = 0;
-  LoadResult result = LoadResult::loaded;
-  try {
-    // Opening may need memory of its own: for a name in the form the system takes, say.
-    const std::unique_ptr<std::FILE, CloseFile> stream(openForReading(fileName));
-    if (stream == nullptr) {
-      return fail(output, "Error: failed to open ", fileName, "", ExitStatus::fileNotRead);
-    }
-    HoldingsFile file = holdingsFileOn(stream.get());
-    result = loadHoldings(file, table, holdingCount);
-  } catch (const std::bad_alloc&) {
-    return noMemory();
-  }
-  switch (result) {
-    case LoadResult::loaded:
-      break;
-    case LoadResult::negativeCount:
-      return fail(output, "Error: invalid holdings count ", holdingCount, "",
-                  ExitStatus::countOrMemoryRefused);
-    case LoadResult::countBeyondMemory:
-      return fail(output, "Error: not enough memory for ", holdingCount, " holdings",
-                  ExitStatus::countOrMemoryRefused);
-    case LoadResult::readFailed:
-      return fail(output, "Error: failed to read ", fileName, "", ExitStatus::fileNotRead);
-  }
-  try {
-    sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
-                 table.shareCounts.data(), table.sharePrices.data());
-  } catch (const std::bad_alloc&) {
-    return noMemory();
-  }
-  return ExitStatus::reported;
 }
 
 }  // namespace
 
 ExitStatus runDialogue(std::istream& input, std::ostream& output) {
   output.imbue(std::locale::classic());
-
-  output << "Enter the filename: ";
-  // With nothing left, not even the memory to report a refusal by an exception may be there, so
-  // the run keeps nothing of the name and ends with the line that a refusal of it would write.
-  const bool mayAllocate = memoryLeft() > 0;
+  Step step = Step::readFileName;
   std::string fileName;
-  try {
-    readConsoleLine(input, output, fileName, mayAllocate ? std::string::npos : 0);
-  } catch (const std::bad_alloc&) {
-    return failForMemory(output, "read the file name");
-  }
-  if (!mayAllocate) return failForMemory(output, "read the file name");
+  std::int32_t holdingCount = 0;
   HoldingsTable table;
-  if (const ExitStatus status = loadAndOrder(output, fileName, table);
-      status != ExitStatus::reported) {
-    return status;
-  }
-
-  endConsoleLine(output);
-  // Both take what they need before they write anything, so a refusal leaves a line to itself.
+  const auto end = [&](Ending ending) {
+    return endDialogue(output, ending, step, fileName, holdingCount);
+  };
   try {
+    output << "Enter the filename: ";
+    // With nothing left, not even the memory to report a refusal by an exception may be there, so
+    // the run keeps nothing of the name and ends as a refusal of it would.
+    if (memoryLeft() == 0) {
+      readConsoleLine(input, output, fileName, 0);
+      return end(Ending::memoryRefused);
+    }
+    readConsoleLine(input, output, fileName);
+
+    step = Step::readFile;
+    {
+      // Opening may need memory of its own: for a name in the form the system takes, say. The
+      // file and its buffer go as soon as the records are read.
+      const std::unique_ptr<std::FILE, CloseFile> stream(openForReading(fileName));
+      if (stream == nullptr) return end(Ending::openFailed);
+      HoldingsFile file = holdingsFileOn(stream.get());
+      holdingCount = readCountLine(file);
+      if (file.state == FileState::failed) return end(Ending::readFailed);
+      switch (createHoldingsTable(holdingCount, table)) {
+        case TableResult::negativeCount:
+          return end(Ending::invalidCount);
+        case TableResult::beyondMemory:
+          return end(Ending::countBeyondMemory);
+        case TableResult::created:
+          break;
+      }
+      if (readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                       table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
+                       table.namePool) == ReadResult::readFailed) {
+        return end(Ending::readFailed);
+      }
+    }
+    sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                 table.shareCounts.data(), table.sharePrices.data());
+    endConsoleLine(output);
+
+    // Both take what they need before they write anything, so a refusal leaves a line to itself.
+    step = Step::listSymbols;
     listSymbols(output, table.holdingCount, table.symbols.data());
-  } catch (const std::bad_alloc&) {
-    return failForMemory(output, "list the symbols");
-  }
-  endConsoleLine(output);
-  endConsoleLine(output);
+    endConsoleLine(output);
+    endConsoleLine(output);
+    step = Step::readSymbol;
+    const std::int32_t found = findSymbol(input, output, table.holdingCount, table.symbols.data());
+    endConsoleLine(output);
+    endConsoleLine(output);
+    if (found == -1) return end(Ending::symbolNotFound);
 
-  std::int32_t found = -1;
-  try {
-    found = findSymbol(input, output, table.holdingCount, table.symbols.data());
+    const auto entry = static_cast<std::size_t>(found);
+    writeHoldingReport(output, viewOf(table.companyNames[entry]), table.shareCounts[entry],
+                       table.sharePrices[entry]);
+    endConsoleLine(output);
+    return end(Ending::reported);
   } catch (const std::bad_alloc&) {
-    return failForMemory(output, "read the symbol");
+    // The table's memory goes before the line is written.
+    table = HoldingsTable{};
+    return end(Ending::memoryRefused);
   }
-  endConsoleLine(output);
-  endConsoleLine(output);
-  if (found == -1) {
-    return fail(output, "Error: Stock symbol not found", "", "", ExitStatus::symbolNotFound);
-  }
-  const auto entry = static_cast<std::size_t>(found);
-  writeHoldingReport(output, viewOf(table.companyNames[entry]), table.shareCounts[entry],
-                     table.sharePrices[entry]);
-  endConsoleLine(output);
-  return ExitStatus::reported;
 }

@@ -19,6 +19,7 @@
 
 #include "console/memory_limits.h"
 #include "console/platform_system.h"
+#include "holdings/stream_read.h"
 
 namespace {
 
@@ -35,12 +36,17 @@ bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 std::size_t readInput(char* to, std::size_t size) {
   for (;;) {
-    const ssize_t got = read(STDIN_FILENO, to, size);
-    if (got > 0) return static_cast<std::size_t>(got);
-    if (got == 0) return 0;
-    if (errno == EINTR) continue;
-    if (!wouldBlock(errno)) return 0;
-    waitUntilReady(STDIN_FILENO, POLLIN);
+    std::size_t got = 0;
+    switch (readDescriptor(STDIN_FILENO, to, size, got)) {
+      case StreamRead::got:
+        return got;
+      case StreamRead::ended:
+        return 0;
+      case StreamRead::failed:
+        if (!wouldBlock(errno)) return 0;
+        waitUntilReady(STDIN_FILENO, POLLIN);
+        break;
+    }
   }
 }
 
@@ -50,9 +56,7 @@ bool inputIsSeekable() {
          lseek(STDIN_FILENO, 0, SEEK_CUR) != -1;
 }
 
-void giveBackInput(std::size_t bytes) {
-  lseek(STDIN_FILENO, -static_cast<off_t>(bytes), SEEK_CUR);
-}
+void giveBackInput(std::size_t bytes) { lseek(STDIN_FILENO, -static_cast<off_t>(bytes), SEEK_CUR); }
 
 std::streambuf* consoleLineInput() { return nullptr; }
 
@@ -110,8 +114,24 @@ termios waitSettings{};
 // The signals that can be caught and whose default action ends the process: during the wait each
 // puts the terminal back first. Not PIPE, which the run ignores.
 constexpr int kEndingSignals[] = {
-    SIGTERM, SIGHUP,  SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-    SIGXFSZ, SIGSYS, SIGTRAP, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,
+    SIGTERM,
+    SIGHUP,
+    SIGINT,
+    SIGQUIT,
+    SIGUSR1,
+    SIGUSR2,
+    SIGALRM,
+    SIGVTALRM,
+    SIGPROF,
+    SIGXCPU,
+    SIGXFSZ,
+    SIGSYS,
+    SIGTRAP,
+    SIGSEGV,
+    SIGBUS,
+    SIGFPE,
+    SIGILL,
+    SIGABRT,
 #ifdef SIGPWR
     SIGPWR,
 #endif

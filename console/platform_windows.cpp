@@ -27,6 +27,7 @@
 #include "console/memory_limits.h"
 #include "console/platform_system.h"
 #include "console/unicode.h"
+#include "holdings/stream_read.h"
 
 namespace {
 
@@ -157,8 +158,8 @@ std::uint64_t jobRoom() {
 }  // namespace
 
 std::size_t readInput(char* to, std::size_t size) {
-  const int got = _read(0, to, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
-  return got > 0 ? static_cast<std::size_t>(got) : 0;
+  std::size_t got = 0;
+  return readDescriptor(0, to, size, got) == StreamRead::got ? got : 0;
 }
 
 // Redirected input is read a byte at a time here, as it always was.

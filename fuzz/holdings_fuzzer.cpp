@@ -2,8 +2,6 @@
 // listing and the report of every entry. The ordering must leave the table exactly as the literal
 // exchange sort does.
 
-#include <stdio.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,11 +29,12 @@ constexpr std::int32_t kLargestCompared = 4096;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string bytes(reinterpret_cast<const char*>(data), size);
+  // A file, as the program reads: the stream has a descriptor.
+  std::FILE* const stream = temporaryFileOf(std::string(reinterpret_cast<const char*>(data), size));
+  if (stream == nullptr) __builtin_trap();
   HoldingsTable table;
   startMemoryBudget(kMemoryBudget);
-  const bool loaded =
-      loadAndClose(fmemopen(bytes.data(), bytes.size() + (bytes.empty() ? 1 : 0), "r"), table);
+  const bool loaded = loadAndClose(stream, table);
   startMemoryBudget(kUnlimitedMemory);
   if (!loaded) return 0;
 

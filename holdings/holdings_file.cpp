@@ -206,16 +206,6 @@ void makeRoom(HoldingsFile& file) {
   file.buffer.swap(grown);
 }
 
-// Reads from `stream` as readDescriptor does; a stream without a descriptor (one in memory) is
-// read with std::fread. Nothing is read through stdio before, so stdio holds nothing to skip.
-StreamRead readAvailable(std::FILE* stream, char* to, std::size_t size, std::size_t& got) {
-  const int fd = descriptorOf(stream);
-  if (fd >= 0) return readDescriptor(fd, to, size, got);
-  got = std::fread(to, 1, size, stream);
-  if (got > 0) return StreamRead::got;
-  return std::ferror(stream) ? StreamRead::failed : StreamRead::ended;
-}
-
 // Reads more of the stream into the buffer: what one read gives, so that a pipe is never waited
 // on for bytes beyond the line that is needed. Returns false when nothing more can be had: at the
 // end of the stream, or when reading fails, marking the file so.
@@ -224,7 +214,9 @@ bool fill(HoldingsFile& file) {
   makeRoom(file);
   const std::size_t from = file.end;
   std::size_t got = 0;
-  switch (readAvailable(file.stream, file.buffer.data() + from, capacityOf(file) - from, got)) {
+  // Nothing is read through stdio before, so stdio holds nothing to skip.
+  switch (readDescriptor(descriptorOf(file.stream), file.buffer.data() + from,
+                         capacityOf(file) - from, got)) {
     case StreamRead::got:
       break;
     case StreamRead::ended:
@@ -364,25 +356,4 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
     file.start = static_cast<std::size_t>(line - bytes);
   }
   return file.state == FileState::failed ? ReadResult::readFailed : ReadResult::read;
-}
-
-LoadResult loadHoldings(HoldingsFile& file, HoldingsTable& table, std::int32_t& holdingCount) {
-  table = HoldingsTable{};
-  holdingCount = readCountLine(file);
-  if (file.state == FileState::failed) return LoadResult::readFailed;
-  switch (createHoldingsTable(holdingCount, table)) {
-    case TableResult::negativeCount:
-      return LoadResult::negativeCount;
-    case TableResult::beyondMemory:
-      return LoadResult::countBeyondMemory;
-    case TableResult::created:
-      break;
-  }
-  if (readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
-                   table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
-                   table.namePool) == ReadResult::read) {
-    return LoadResult::loaded;
-  }
-  table = HoldingsTable{};
-  return LoadResult::readFailed;
 }

@@ -76,14 +76,4 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
                         Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
                         TextPool& symbolPool, TextPool& namePool);
 
-// How loading a holdings file ended.
-enum class LoadResult { loaded, negativeCount, countBeyondMemory, readFailed };
-
-// Reads a whole holdings file into `table`: the count line, then as many record lines, as
-// readCountLine, createHoldingsTable and readHoldings do. `holdingCount` is set to the count as
-// read. Anything but `loaded` leaves `table` empty: a negative count, a count whose table the
-// budget has no room for, or a failed read. Throws std::bad_alloc when memory for a line or a
-// text cannot be had.
-LoadResult loadHoldings(HoldingsFile& file, HoldingsTable& table, std::int32_t& holdingCount);
-
 #endif  // HOLDINGS_HOLDINGS_FILE_H_

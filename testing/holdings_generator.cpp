@@ -58,15 +58,19 @@ std::FILE* temporaryFileOf(const std::string& text) {
 bool loadAndClose(std::FILE* stream, HoldingsTable& table) {
   if (stream == nullptr) return false;
   HoldingsFile file = holdingsFileOn(stream);
-  std::int32_t holdingCount = 0;
-  LoadResult result = LoadResult::readFailed;
+  bool loaded = false;
   try {
-    result = loadHoldings(file, table, holdingCount);
+    const std::int32_t holdingCount = readCountLine(file);
+    loaded = file.state != FileState::failed &&
+             createHoldingsTable(holdingCount, table) == TableResult::created &&
+             readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                          table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
+                          table.namePool) == ReadResult::read;
   } catch (const std::bad_alloc&) {
-    table = HoldingsTable{};
   }
   std::fclose(stream);
-  return result == LoadResult::loaded;
+  if (!loaded) table = HoldingsTable{};
+  return loaded;
 }
 
 bool loadGeneratedHoldings(const std::string& text, HoldingsTable& table) {

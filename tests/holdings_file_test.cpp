@@ -1,6 +1,8 @@
 #include "holdings/holdings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -14,6 +16,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "holdings/memory_budget.h"
@@ -131,9 +135,12 @@ INSTANTIATE_TEST_SUITE_P(CountLines, ReadCountLineTest,
                                                    "2\nA B# 1 1\n",
                                                    2}));
 
-// Reads a whole holdings file, as the program does, within a memory budget of `memoryBudget`.
+// Reads a whole holdings file, as the program does (the count line, the table, the records),
+// within a memory budget of `memoryBudget`.
 struct Loaded {
-  LoadResult result = LoadResult::loaded;
+  bool countLineRead = false;
+  TableResult tableResult = TableResult::beyondMemory;
+  ReadResult readResult = ReadResult::readFailed;
   bool refused = false;  // whether the budget refused memory, which ends loading at once
   HoldingsTable table;
   std::string rest;  // the next line after the records, when the file has one
@@ -145,11 +152,18 @@ Loaded load(const std::string& content, std::uint64_t memoryBudget = kUnlimitedM
   EXPECT_NE(stream, nullptr);
   if (stream == nullptr) return loaded;
   HoldingsFile file = holdingsFileOn(stream.get());
-  std::int32_t holdingCount = 0;
   {
     const MemoryBudgetScope budget(memoryBudget);
     try {
-      loaded.result = loadHoldings(file, loaded.table, holdingCount);
+      const std::int32_t holdingCount = readCountLine(file);
+      loaded.countLineRead = file.state != FileState::failed;
+      if (!loaded.countLineRead) return loaded;
+      loaded.tableResult = createHoldingsTable(holdingCount, loaded.table);
+      if (loaded.tableResult != TableResult::created) return loaded;
+      HoldingsTable& table = loaded.table;
+      loaded.readResult = readHoldings(file, table.holdingCount, table.symbols.data(),
+                                       table.companyNames.data(), table.shareCounts.data(),
+                                       table.sharePrices.data(), table.symbolPool, table.namePool);
     } catch (const std::bad_alloc&) {
       loaded.refused = true;
       return loaded;
@@ -160,9 +174,20 @@ Loaded load(const std::string& content, std::uint64_t memoryBudget = kUnlimitedM
   return loaded;
 }
 
+// Whether the whole file was read: its count line, a table for the count, and its records.
+testing::AssertionResult wholeRead(const Loaded& loaded) {
+  if (loaded.refused) return testing::AssertionFailure() << "memory was refused";
+  if (!loaded.countLineRead) return testing::AssertionFailure() << "the count line failed";
+  if (loaded.tableResult != TableResult::created) {
+    return testing::AssertionFailure() << "no table was made for the count";
+  }
+  if (loaded.readResult != ReadResult::read) return testing::AssertionFailure() << "reading failed";
+  return testing::AssertionSuccess();
+}
+
 TEST(ReadHoldingsTest, ReadsOneRecordPerEntryAndLeavesLaterLinesUnread) {
   const Loaded loaded = load("2\nBBB Bee Corp# 10 1.5\nAAA Ay Inc# 20 2.5\nCCC Sea# 30 3.5\n");
-  ASSERT_EQ(loaded.result, LoadResult::loaded);
+  ASSERT_TRUE(wholeRead(loaded));
   const HoldingsTable& table = loaded.table;
   EXPECT_EQ(viewsOf(table.symbols), (std::vector<std::string_view>{"BBB", "AAA"}));
   EXPECT_EQ(viewsOf(table.companyNames), (std::vector<std::string_view>{"Bee Corp", "Ay Inc"}));
@@ -173,7 +198,7 @@ TEST(ReadHoldingsTest, ReadsOneRecordPerEntryAndLeavesLaterLinesUnread) {
 
 TEST(ReadHoldingsTest, EntriesBeyondTheEndOfTheFileStayEmpty) {
   const Loaded loaded = load("4\nBBB Bee Corp# 10 1.5\nAAA Ay Inc# 20 2.5");
-  ASSERT_EQ(loaded.result, LoadResult::loaded);
+  ASSERT_TRUE(wholeRead(loaded));
   const HoldingsTable& table = loaded.table;
   EXPECT_EQ(viewsOf(table.symbols), (std::vector<std::string_view>{"BBB", "AAA", "", ""}));
   EXPECT_EQ(viewsOf(table.companyNames),
@@ -188,7 +213,7 @@ TEST(ReadHoldingsTest, KeepsTextsThatOutliveTheLineTheyCameFrom) {
   const std::string longSymbol(300'000, 's');
   const Loaded loaded =
       load("3\nA " + longName + "# 1 1\nB Short# 2 2\n" + longSymbol + " Other# 3 3\n");
-  ASSERT_EQ(loaded.result, LoadResult::loaded);
+  ASSERT_TRUE(wholeRead(loaded));
   const HoldingsTable& table = loaded.table;
   EXPECT_EQ(viewOf(table.companyNames[0]), longName);
   EXPECT_EQ(viewOf(table.companyNames[1]), "Short");
@@ -208,7 +233,7 @@ TEST(ReadHoldingsTest, LinesThatSpanBlocksAreReadWhole) {
     content.append("# ").append(number).append(" 1\n");
   }
   const Loaded loaded = load(content);
-  ASSERT_EQ(loaded.result, LoadResult::loaded);
+  ASSERT_TRUE(wholeRead(loaded));
   for (std::size_t i = 0; i < names.size(); ++i) {
     ASSERT_EQ(viewOf(loaded.table.companyNames[i]), names[i]) << i;
     ASSERT_EQ(loaded.table.shareCounts[i], static_cast<std::int32_t>(i));
@@ -226,7 +251,7 @@ TEST(ReadHoldingsTest, CountsAroundABatchReadEveryRecordAndNoMore) {
     }
     content += "AFTER Unread Holdings# 9 9\n";
     const Loaded loaded = load(content);
-    ASSERT_EQ(loaded.result, LoadResult::loaded) << count;
+    ASSERT_TRUE(wholeRead(loaded)) << count;
     for (std::size_t i = 0; i < count; ++i) {
       ASSERT_EQ(viewOf(loaded.table.symbols[i]), "S" + std::to_string(i)) << count;
       ASSERT_EQ(viewOf(loaded.table.companyNames[i]), "Company " + std::to_string(i % 4) + " Inc");
@@ -246,7 +271,7 @@ TEST(ReadHoldingsTest, ANameMetAgainSharesItsFirstCopy) {
   std::string content = "3500\n";
   for (std::size_t i = 0; i < 3500; ++i) content += "S " + names[i % 7] + "# 1 2\n";
   const Loaded loaded = load(content);
-  ASSERT_EQ(loaded.result, LoadResult::loaded);
+  ASSERT_TRUE(wholeRead(loaded));
   const HoldingsTable& table = loaded.table;
   for (std::size_t i = 0; i < 3500; ++i) {
     ASSERT_EQ(viewOf(table.companyNames[i]), names[i % 7]);
@@ -311,7 +336,7 @@ TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
   std::string content = std::to_string(lines.size()) + "\n";
   for (const std::string& line : lines) content += line + "\n";
   const Loaded loaded = load(content);
-  ASSERT_EQ(loaded.result, LoadResult::loaded);
+  ASSERT_TRUE(wholeRead(loaded));
   const HoldingsTable& table = loaded.table;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const RecordFields alone = parseRecordLine(lines[i]);
@@ -340,7 +365,7 @@ TEST(ReadHoldingsTest, LongLinesCloseToTheEndOfARead) {
       const std::string line = "LONG " + std::string(length - 13, 'x') + "# 7 1.25";
       content += line + "\nZ Last# 3 4.5\n";
       const Loaded loaded = load(content);
-      ASSERT_EQ(loaded.result, LoadResult::loaded);
+      ASSERT_TRUE(wholeRead(loaded));
       ASSERT_EQ(viewOf(loaded.table.companyNames[1]), parseRecordLine(line).companyName)
           << start << " " << length;
       ASSERT_EQ(loaded.table.shareCounts[1], 7);
@@ -350,34 +375,40 @@ TEST(ReadHoldingsTest, LongLinesCloseToTheEndOfARead) {
   }
 }
 
-#ifdef __GLIBC__
-// A stream that gives its bytes of records and then fails as a disk does, with EIO.
-struct FailingSource {
-  std::string bytes;
-  std::size_t at = 0;
+// A stream on one end of a pair of connected sockets, whose other end writes `bytes` and then
+// closes while bytes it was sent are still unread: a read then gives what was written and fails
+// with ECONNRESET, as a disk that fails does with EIO. Null when no pair can be made.
+struct FailingStream {
+  FileHolder stream;
+  std::thread writer;
 };
 
-ssize_t readFailing(void* cookie, char* to, std::size_t size) {
-  auto* source = static_cast<FailingSource*>(cookie);
-  if (source->at >= source->bytes.size()) {
-    errno = EIO;
-    return -1;
-  }
-  const std::size_t given = std::min(size, source->bytes.size() - source->at);
-  std::memcpy(to, source->bytes.data() + source->at, given);
-  source->at += given;
-  return static_cast<ssize_t>(given);
+FailingStream failingStreamOf(std::string bytes) {
+  FailingStream failing;
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return failing;
+  // Left unread at ends[0], so that closing it resets the connection.
+  if (write(ends[1], "x", 1) != 1) return failing;
+  failing.stream.reset(fdopen(ends[1], "r"));
+  failing.writer = std::thread([end = ends[0], bytes = std::move(bytes)] {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const ssize_t wrote = write(end, bytes.data() + at, bytes.size() - at);
+      if (wrote <= 0) break;
+      at += static_cast<std::size_t>(wrote);
+    }
+    close(end);
+  });
+  return failing;
 }
-#endif
 
-// 60,000 records are announced; the disk fails after some 10,000 of them, in the middle of a
+// 60,000 records are announced; the stream fails after some 10,000 of them, in the middle of a
 // line, or right after a line end, where the reader looks ahead for the next record line, or
-// after the last record: then nothing more is asked for.
+// right after the count line, or after the last record: then nothing more is asked for.
 struct FailingCase {
   std::string name;
   std::size_t records;
   std::size_t cutInto;  // bytes of the next record line given before the failure
-  LoadResult expected;
+  ReadResult expected;
 };
 
 void PrintTo(const FailingCase& c, std::ostream* out) { *out << c.name; }
@@ -385,42 +416,51 @@ void PrintTo(const FailingCase& c, std::ostream* out) { *out << c.name; }
 class ReadErrorTest : public testing::TestWithParam<FailingCase> {};
 
 TEST_P(ReadErrorTest, AReadErrorIsNeverTakenForTheEndOfTheFile) {
-#ifndef __GLIBC__
-  GTEST_SKIP() << "a stream that fails as a disk does is made with glibc's fopencookie";
-#else
   const std::string record = "ACME Acme Widget Works# 250 12.5\n";
-  FailingSource source;
-  source.bytes = "60000\n";
-  for (std::size_t i = 0; i < GetParam().records; ++i) source.bytes += record;
-  source.bytes += record.substr(0, GetParam().cutInto);
-  cookie_io_functions_t functions{};
-  functions.read = readFailing;
-  const FileHolder stream(fopencookie(&source, "r", functions));
-  ASSERT_NE(stream, nullptr);
-  HoldingsFile file = holdingsFileOn(stream.get());
+  std::string bytes = "60000\n";
+  for (std::size_t i = 0; i < GetParam().records; ++i) bytes += record;
+  bytes += record.substr(0, GetParam().cutInto);
+  FailingStream failing = failingStreamOf(std::move(bytes));
+  ASSERT_NE(failing.stream, nullptr) << std::strerror(errno);
+  HoldingsFile file = holdingsFileOn(failing.stream.get());
+  const std::int32_t holdingCount = readCountLine(file);
+  ASSERT_EQ(holdingCount, 60000);
   HoldingsTable table;
-  std::int32_t holdingCount = 0;
-  EXPECT_EQ(loadHoldings(file, table, holdingCount), GetParam().expected);
-  if (GetParam().expected == LoadResult::readFailed) {
-    EXPECT_EQ(table.holdingCount, 0);
-    EXPECT_TRUE(table.symbols.empty());
-  }
-#endif
+  ASSERT_EQ(createHoldingsTable(holdingCount, table), TableResult::created);
+  EXPECT_EQ(readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                         table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
+                         table.namePool),
+            GetParam().expected);
+  EXPECT_EQ(file.state == FileState::failed, GetParam().expected == ReadResult::readFailed);
+  // The records before the failure are read.
+  EXPECT_EQ(viewOf(table.symbols[0]), GetParam().records > 0 ? "ACME" : "");
+  failing.stream.reset();
+  failing.writer.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Places, ReadErrorTest,
-    testing::Values(FailingCase{"in_a_line", 9000, 10, LoadResult::readFailed},
-                    FailingCase{"at_a_line_end", 9000, 0, LoadResult::readFailed},
-                    FailingCase{"right_after_the_count_line", 0, 0, LoadResult::readFailed},
-                    FailingCase{"after_the_last_record", 60000, 0, LoadResult::loaded}),
+    testing::Values(FailingCase{"in_a_line", 9000, 10, ReadResult::readFailed},
+                    FailingCase{"at_a_line_end", 9000, 0, ReadResult::readFailed},
+                    FailingCase{"right_after_the_count_line", 0, 0, ReadResult::readFailed},
+                    FailingCase{"after_the_last_record", 60000, 0, ReadResult::read}),
     [](const testing::TestParamInfo<FailingCase>& c) { return c.param.name; });
+
+// A folder's descriptor fails the first read, with EISDIR: the count line's failure is a failed
+// read, not a file without lines.
+TEST(ReadErrorTest, AFailedCountLineIsAFailedRead) {
+  const FileHolder folder(std::fopen(HOLDING_VALUE_FIXTURES, "r"));
+  ASSERT_NE(folder, nullptr) << std::strerror(errno);
+  HoldingsFile file = holdingsFileOn(folder.get());
+  EXPECT_EQ(readCountLine(file), 0);
+  EXPECT_EQ(file.state, FileState::failed);
+}
 
 struct BudgetCase {
   std::string name;
   std::string content;
   std::uint64_t memoryBudget;
-  LoadResult expected;
+  TableResult expected;
   bool refused;  // whether the budget refuses memory for a line or a text
 };
 
@@ -432,8 +472,10 @@ TEST_P(LoadBudgetTest, RefusesWhatDoesNotFitAndLeavesTheTableEmpty) {
   const Loaded loaded = load(GetParam().content, GetParam().memoryBudget);
   EXPECT_EQ(loaded.refused, GetParam().refused);
   if (GetParam().refused) return;
-  EXPECT_EQ(loaded.result, GetParam().expected);
-  if (GetParam().expected != LoadResult::loaded) {
+  EXPECT_EQ(loaded.tableResult, GetParam().expected);
+  if (GetParam().expected == TableResult::created) {
+    EXPECT_TRUE(wholeRead(loaded));
+  } else {
     EXPECT_EQ(loaded.table.holdingCount, 0);
     EXPECT_TRUE(loaded.table.symbols.empty());
   }
@@ -444,19 +486,19 @@ const std::string kTwoRecords = "2\nA Ay# 1 1\nB Bee# 2 2\n";
 INSTANTIATE_TEST_SUITE_P(
     Budgets, LoadBudgetTest,
     testing::Values(
-        BudgetCase{"fits", kTwoRecords, std::uint64_t{1} << 20, LoadResult::loaded, false},
-        BudgetCase{"no_room_for_the_read_buffer", kTwoRecords, 1000, LoadResult::loaded, true},
+        BudgetCase{"fits", kTwoRecords, std::uint64_t{1} << 20, TableResult::created, false},
+        BudgetCase{"no_room_for_the_read_buffer", kTwoRecords, 1000, TableResult::created, true},
         BudgetCase{"no_room_for_the_table", "100000\n", std::uint64_t{1} << 20,
-                   LoadResult::countBeyondMemory, false},
-        BudgetCase{"negative_count", "-1\n", kUnlimitedMemory, LoadResult::negativeCount, false},
+                   TableResult::beyondMemory, false},
+        BudgetCase{"negative_count", "-1\n", kUnlimitedMemory, TableResult::negativeCount, false},
         BudgetCase{"a_line_longer_than_the_budget", "1\nA " + std::string(4 << 20, 'x') + "# 1 1\n",
-                   std::uint64_t{2} << 20, LoadResult::loaded, true},
+                   std::uint64_t{2} << 20, TableResult::created, true},
         BudgetCase{"a_count_line_longer_than_the_budget", std::string(4 << 20, '1'),
-                   std::uint64_t{2} << 20, LoadResult::loaded, true},
+                   std::uint64_t{2} << 20, TableResult::created, true},
         BudgetCase{"texts_beyond_the_budget",
                    "2\nA " + std::string(600 << 10, 'x') + "# 1 1\nB " +
                        std::string(600 << 10, 'y') + "# 1 1\n",
-                   std::uint64_t{2} << 20, LoadResult::loaded, true}),
+                   std::uint64_t{2} << 20, TableResult::created, true}),
     [](const testing::TestParamInfo<BudgetCase>& c) { return c.param.name; });
 
 }  // namespace
