@@ -31,8 +31,7 @@ void releaseReserve() {
   reserve = nullptr;
 }
 
-// The bytes for `size` at `alignment`, charged to the budget; null when the budget or the system
-// refuses them.
+// takeBudgeted, but for letting go of the reserve.
 void* take(std::size_t size, std::size_t alignment) {
   if (size > memoryLeft()) return nullptr;
   const std::size_t extra = alignment > alignof(std::max_align_t) ? alignment : 0;
@@ -47,36 +46,6 @@ void* take(std::size_t size, std::size_t alignment) {
   held += size;
   if (held - startLevel > peak) peak = held - startLevel;
   return reinterpret_cast<void*>(at);
-}
-
-void* takeOrThrow(std::size_t size, std::size_t alignment) {
-  void* const bytes = take(size, alignment);
-  if (bytes == nullptr) {
-    releaseReserve();
-    throw std::bad_alloc();
-  }
-  return bytes;
-}
-
-void* takeOrNull(std::size_t size, std::size_t alignment) noexcept {
-  void* const bytes = take(size, alignment);
-  if (bytes == nullptr) releaseReserve();
-  return bytes;
-}
-
-void give(void* bytes) noexcept {
-  if (bytes == nullptr) return;
-  const auto* const header = static_cast<const BlockHeader*>(bytes) - 1;
-  held -= header->size;
-  // Giving back what was held before the budget started makes no room beyond the budget.
-  if (held < startLevel) startLevel = held;
-  std::free(header->start);
-}
-
-constexpr std::size_t kPlain = alignof(std::max_align_t);
-
-std::size_t alignmentOf(std::align_val_t alignment) {
-  return static_cast<std::size_t>(alignment);
 }
 
 }  // namespace
@@ -98,41 +67,17 @@ std::uint64_t memoryLeft() {
 
 std::uint64_t memoryPeak() { return peak; }
 
-void* operator new(std::size_t size) { return takeOrThrow(size, kPlain); }
-void* operator new[](std::size_t size) { return takeOrThrow(size, kPlain); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return takeOrNull(size, kPlain);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return takeOrNull(size, kPlain);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return takeOrThrow(size, alignmentOf(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return takeOrThrow(size, alignmentOf(alignment));
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return takeOrNull(size, alignmentOf(alignment));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t&) noexcept {
-  return takeOrNull(size, alignmentOf(alignment));
+void* takeBudgeted(std::size_t size, std::size_t alignment) noexcept {
+  void* const bytes = take(size, alignment);
+  if (bytes == nullptr) releaseReserve();
+  return bytes;
 }
 
-void operator delete(void* bytes) noexcept { give(bytes); }
-void operator delete[](void* bytes) noexcept { give(bytes); }
-void operator delete(void* bytes, std::size_t) noexcept { give(bytes); }
-void operator delete[](void* bytes, std::size_t) noexcept { give(bytes); }
-void operator delete(void* bytes, const std::nothrow_t&) noexcept { give(bytes); }
-void operator delete[](void* bytes, const std::nothrow_t&) noexcept { give(bytes); }
-void operator delete(void* bytes, std::align_val_t) noexcept { give(bytes); }
-void operator delete[](void* bytes, std::align_val_t) noexcept { give(bytes); }
-void operator delete(void* bytes, std::size_t, std::align_val_t) noexcept { give(bytes); }
-void operator delete[](void* bytes, std::size_t, std::align_val_t) noexcept { give(bytes); }
-void operator delete(void* bytes, std::align_val_t, const std::nothrow_t&) noexcept {
-  give(bytes);
-}
-void operator delete[](void* bytes, std::align_val_t, const std::nothrow_t&) noexcept {
-  give(bytes);
+void giveBudgeted(void* bytes) noexcept {
+  if (bytes == nullptr) return;
+  const auto* const header = static_cast<const BlockHeader*>(bytes) - 1;
+  held -= header->size;
+  // Giving back what was held before the budget started makes no room beyond the budget.
+  if (held < startLevel) startLevel = held;
+  std::free(header->start);
 }

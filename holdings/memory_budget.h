@@ -1,16 +1,18 @@
 #ifndef HOLDINGS_MEMORY_BUDGET_H_
 #define HOLDINGS_MEMORY_BUDGET_H_
 
+#include <cstddef>
 #include <cstdint>
 
-// The run's one memory budget. The program replaces the global allocation functions (every form
-// of operator new and delete), so that every allocation made through them, by the program's own
-// code or by the standard library for it, is charged to the budget where it happens, with the
-// number of bytes asked for, and given back when it is freed. An allocation that would hold more
-// than the budget allows, or that the system refuses, throws std::bad_alloc (the nothrow forms
-// return null); before that, the budget lets go of a small reserve it keeps, so that the C++
-// runtime always has the memory to make that exception. Before a budget is started, allocations
-// are counted but never refused by it. The program is single-threaded, and so is the budget.
+// The run's one memory budget. A program that links budget_allocator.cpp replaces the global
+// allocation functions (every form of operator new and delete) with ones that charge every
+// allocation made through them, by the program's own code or by the standard library for it, to
+// the budget where it happens, with the number of bytes asked for, and give it back when it is
+// freed. An allocation that would hold more than the budget allows, or that the system refuses,
+// throws std::bad_alloc (the nothrow forms return null); before that, the budget lets go of a
+// small reserve it keeps, so that the C++ runtime always has the memory to make that exception.
+// Before a budget is started, allocations are counted but never refused by it. Without those
+// forms linked, nothing is charged. The program is single-threaded, and so is the budget.
 
 // The budget that a budget with no limit has.
 inline constexpr std::uint64_t kUnlimitedMemory = UINT64_MAX;
@@ -28,5 +30,12 @@ std::uint64_t memoryLeft();
 // The most that the run has held at once above the level its budget started from, in bytes asked
 // for: the least budget in which the same run is refused nothing.
 std::uint64_t memoryPeak();
+
+// The bytes for `size` at `alignment` (a power of two), charged to the budget; null, after letting
+// go of the reserve, when the budget or the system refuses them. For budget_allocator.cpp.
+void* takeBudgeted(std::size_t size, std::size_t alignment) noexcept;
+
+// Gives back bytes that takeBudgeted gave, and what was charged for them; null is ignored.
+void giveBudgeted(void* bytes) noexcept;
 
 #endif  // HOLDINGS_MEMORY_BUDGET_H_
