@@ -7,7 +7,6 @@
 #include <memory>
 #include <numeric>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -315,10 +314,6 @@ void gather(std::size_t n, const std::uint64_t order[], std::uint64_t indexMask,
   for (std::size_t i = 0; i < n; ++i) setBits(column[i], scratch[i]);
 }
 
-// The symbols' own memory, as the words the ordering works in. A Text is one 64-bit word.
-static_assert(sizeof(Text) == sizeof(std::uint64_t) && std::is_standard_layout_v<Text>);
-std::uint64_t* wordsOf(Text symbols[]) { return reinterpret_cast<std::uint64_t*>(symbols); }
-
 }  // namespace
 
 void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
@@ -348,7 +343,7 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
     const std::unique_ptr<std::uint64_t[]> spare(new std::uint64_t[n]);
     SortedGroups groups{.indexBits = indexBits, .freeSlots = {}};
     reserveFreeSlots(groups.freeSlots, n);
-    std::uint64_t* const words = wordsOf(symbols);
+    std::uint64_t* const words = handleWords(symbols);
     packKeys(n, symbols, packing, words);
     sortKeysCountingSmaller(words, spare.get(), n, indexBits, packing.keyBits, groups);
     const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;

@@ -14,6 +14,7 @@
 
 #include "holdings/machine_words.h"
 #include "holdings/numbers.h"
+#include "holdings/recent_texts.h"
 #include "holdings/stream_read.h"
 
 namespace {

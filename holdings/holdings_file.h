@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "holdings/holdings_table.h"
+#include "holdings/text.h"
+#include "holdings/text_pool.h"
 
 // The four fields of one record line. The texts are views into the line they came from.
 struct RecordFields {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "holdings/text.h"
+#include "holdings/text_pool.h"
 
 // One holding per entry index, in four parallel arrays of `holdingCount` entries each. Entry i of
 // every array belongs to the same holding. The bytes of the symbols live in `symbolPool` and those

@@ -22,18 +22,10 @@ constexpr std::size_t kFieldMove = 8;
 // A symbol held in its Text is moved with its padding as the eight bytes of one word, without a
 // branch on its length; kFieldMove bytes from `to` must be writable.
 char* putField(char* to, const Text& symbol) {
+  static_assert(kFieldMove == sizeof(Text));
   if (isInline(symbol)) {
-    unsigned char word[sizeof(Text)];
-    std::memcpy(word, &symbol, sizeof(word));
-    const std::size_t length = viewOf(symbol).size();
-    char field[kFieldMove];
-    for (std::size_t k = 0; k < kFieldMove; ++k) {
-      // The Text's seven bytes of text start at kInlineTextStart; the eighth field byte is a blank.
-      const unsigned char byte = word[std::min(kInlineTextStart + k, sizeof(word) - 1)];
-      field[k] = k < length ? static_cast<char>(byte) : ' ';
-    }
-    std::memcpy(to, field, sizeof(field));
-    return to + std::max(length, kSymbolWidth);
+    putInlineField(to, symbol);
+    return to + std::max(viewOf(symbol).size(), kSymbolWidth);
   }
   // The empty symbol, or one of eight bytes or more.
   const std::string_view bytes = viewOf(symbol);

@@ -1,5 +1,8 @@
 #include "holdings/text.h"
 
+#include "holdings/recent_texts.h"
+#include "holdings/text_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

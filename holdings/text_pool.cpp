@@ -1,0 +1,27 @@
+#include "holdings/text_pool.h"
+
+#include <algorithm>
+
+Text keepTextElsewhere(TextPool& pool, std::string_view text) {
+  // An even number of bytes, so that every stored form starts at an even address.
+  const std::size_t bytes = (storedSize(text.size()) + 1) & ~std::size_t{1};
+  if (text.size() >= kOwnBlockTextLength) {
+    // Room in the list first, so that a refusal cannot lose a block that was made.
+    pool.longTexts.reserve(pool.longTexts.size() + 1);
+    pool.longTexts.push_back(std::unique_ptr<char[]>(new char[bytes + kPooledTextReadable]));
+    return storeText(pool.longTexts.back().get(), text);
+  }
+  if (pool.blocks.empty() || pool.blockSize - pool.used < bytes) {
+    std::size_t size = pool.blocks.empty() ? kFirstTextBlockBytes : pool.blockSize;
+    if (!pool.blocks.empty() && size < kLastTextBlockBytes) size *= 2;
+    // Doubling alone can fall short of a text just below kOwnBlockTextLength.
+    size = std::max(size, bytes);
+    pool.blocks.reserve(pool.blocks.size() + 1);
+    pool.blocks.push_back(std::unique_ptr<char[]>(new char[size + kPooledTextReadable]));
+    pool.blockSize = size;
+    pool.used = 0;
+  }
+  const Text kept = storeText(pool.blocks.back().get() + pool.used, text);
+  pool.used += bytes;
+  return kept;
+}

@@ -1,0 +1,76 @@
+#ifndef HOLDINGS_TEXT_POOL_H_
+#define HOLDINGS_TEXT_POOL_H_
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "holdings/text.h"
+
+// The size of a text pool's first shared block, and the size at which doubling them stops.
+inline constexpr std::size_t kFirstTextBlockBytes = std::size_t{4} << 10;
+inline constexpr std::size_t kLastTextBlockBytes = std::size_t{1} << 20;
+
+// A pooled text at least this long gets a block of its own, so that the tail of a shared block is
+// never much wasted. A shorter one that the next doubled block could not hold gets a shared block
+// of its own size.
+inline constexpr std::size_t kOwnBlockTextLength = kLastTextBlockBytes / 4;
+
+// Owns the stored forms behind the texts of one table. Short texts share blocks that grow from
+// 4 KiB to 1 MiB; a long text gets a block of its own. Bytes kept here stay at the same address
+// until the pool is destroyed. `used` counts the bytes taken in the last of `blocks`, whose size
+// is `blockSize`; a pool without blocks (new, or moved from) starts a block on its next text.
+struct TextPool {
+  std::vector<std::unique_ptr<char[]>> blocks;
+  std::vector<std::unique_ptr<char[]>> longTexts;
+  std::size_t blockSize = 0;
+  std::size_t used = 0;
+};
+
+// Texts are kept through a chain of three, each taking what it can at once and handing the rest
+// to the next: keepPaddedText (for a text with readable bytes after it: short ones moved in fixed
+// sizes), keepText (texts held in place, and short ones that fit the last block) and
+// keepTextElsewhere (everything else: long texts, and texts for which the pool needs a block).
+
+// keepText for a text of more than kInlineTextLength bytes that the quick cases do not take.
+Text keepTextElsewhere(TextPool& pool, std::string_view text);
+
+// Keeps `text`, of 8 to 254 bytes, at the end of the pool's last block and returns it, followed
+// by a byte of padding when that keeps the next text at an even address. `copied` bytes are
+// copied from the text's start, at least its size; the block must have room for them after the
+// length byte.
+inline Text putShortText(TextPool& pool, std::string_view text, std::size_t copied) {
+  const Text kept = storeShortText(pool.blocks.back().get() + pool.used, text, copied);
+  pool.used += (text.size() + 2) & ~std::size_t{1};
+  return kept;
+}
+
+// Copies `text` into `pool` and returns the copy. A text of up to seven bytes is held in the Text
+// itself and takes no space in the pool; empty text is the empty Text. Throws std::bad_alloc,
+// leaving `pool` as it was, when a block the text needs cannot be had.
+inline Text keepText(TextPool& pool, std::string_view text) {
+  if (text.size() <= kInlineTextLength) return inlineText(text);
+  if (text.size() < kLongTextLength && !pool.blocks.empty() &&
+      pool.blockSize - pool.used > text.size()) {
+    return putShortText(pool, text, text.size());
+  }
+  return keepTextElsewhere(pool, text);
+}
+
+// How many bytes keepPaddedText copies at once for a short text: it may read that many from the
+// text's start, past the text's own end.
+inline constexpr std::size_t kPaddedTextCopy = 32;
+
+// keepText, for a text followed by at least kPaddedTextCopy more readable bytes, whatever they
+// are: a short text is then copied in moves of a fixed size.
+inline Text keepPaddedText(TextPool& pool, std::string_view text) {
+  if (text.size() - 1 < kInlineTextLength) return inlineTextOfPadded(text);
+  if (text.size() - 1 - kInlineTextLength < kPaddedTextCopy - kInlineTextLength &&
+      !pool.blocks.empty() && pool.blockSize - pool.used > kPaddedTextCopy) {
+    return putShortText(pool, text, kPaddedTextCopy);
+  }
+  return keepText(pool, text);
+}
+
+#endif  // HOLDINGS_TEXT_POOL_H_
