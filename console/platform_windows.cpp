@@ -36,7 +36,7 @@ bool isConsole(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-// The system's conversion from the ANSI code page, for bytes that are not UTF-8.
+// The system's conversion from the ANSI code page, for a file name that is not UTF-8.
 bool decodeAnsi(std::string_view bytes, std::u16string& text) {
   text.clear();
   if (bytes.empty()) return true;
@@ -50,18 +50,65 @@ bool decodeAnsi(std::string_view bytes, std::u16string& text) {
                              reinterpret_cast<wchar_t*>(text.data()), length) == length;
 }
 
-// Writes `bytes` to the console as characters: UTF-8 as itself, other bytes from the ANSI code
-// page. The console's code pages are left as they are.
-bool writeToConsole(HANDLE console, const char* bytes, std::size_t size) {
-  const std::u16string text = textToShow(std::string_view(bytes, size), decodeAnsi);
-  const auto* units = reinterpret_cast<const wchar_t*>(text.data());
-  for (std::size_t left = text.size(); left > 0;) {
-    // Any chunk shows the same characters; its size changes only how many calls there are.
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 8192));
+// The units that console output is converted through, a piece at a time: a fixed buffer, so that
+// writing to the console needs no memory. The program is single-threaded. Its size changes only
+// how many writes a long line takes.
+constexpr std::size_t kConsoleUnits = 4096;
+char16_t consoleUnits[kConsoleUnits];
+
+// Converts the start of `bytes`, none of which starts a UTF-8 sequence, from the ANSI code page
+// into consoleUnits: as many whole characters as the buffer holds. Sets `units` to how many units
+// it wrote, each byte as U+FFFD where the code page has no form for them, and returns how many
+// bytes it took, at least one.
+std::size_t ansiToConsoleUnits(std::string_view bytes, std::size_t& units) {
+  // A code page's character takes one byte, or two from a lead byte, and one unit: whole
+  // characters up to the buffer's size are taken.
+  std::size_t size = 0;
+  while (size < bytes.size()) {
+    const bool lead = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[size])) != 0;
+    const std::size_t length = lead && size + 1 < bytes.size() ? 2 : 1;
+    if (size + length > kConsoleUnits) break;
+    size += length;
+  }
+  auto* const to = reinterpret_cast<wchar_t*>(consoleUnits);
+  const int got = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(),
+                                      static_cast<int>(size), to, static_cast<int>(kConsoleUnits));
+  if (got > 0) {
+    units = static_cast<std::size_t>(got);
+  } else {
+    std::fill(consoleUnits, consoleUnits + size, u'\uFFFD');
+    units = size;
+  }
+  return size;
+}
+
+// Writes `units` UTF-16 units from consoleUnits to the console.
+bool writeConsoleUnits(HANDLE console, std::size_t units) {
+  const auto* from = reinterpret_cast<const wchar_t*>(consoleUnits);
+  for (std::size_t left = units; left > 0;) {
     DWORD wrote = 0;
-    if (!WriteConsoleW(console, units, chunk, &wrote, nullptr) || wrote == 0) return false;
-    units += wrote;
+    if (!WriteConsoleW(console, from, static_cast<DWORD>(left), &wrote, nullptr) || wrote == 0) {
+      return false;
+    }
+    from += wrote;
     left -= wrote;
+  }
+  return true;
+}
+
+// Writes `bytes` to the console as characters: UTF-8 as itself, other bytes from the ANSI code
+// page, a piece at a time through consoleUnits, each piece cut between two characters. The
+// console's code pages are left as they are.
+bool writeToConsole(HANDLE console, const char* bytes, std::size_t size) {
+  std::string_view left(bytes, size);
+  while (!left.empty()) {
+    const ByteRun run = firstRun(left);
+    std::size_t units = 0;
+    const std::size_t taken =
+        run.utf8 ? utf8ToUtf16(left.substr(0, run.size), consoleUnits, kConsoleUnits, units)
+                 : ansiToConsoleUnits(left.substr(0, run.size), units);
+    if (!writeConsoleUnits(console, units)) return false;
+    left.remove_prefix(taken);
   }
   return true;
 }
@@ -191,7 +238,15 @@ bool writeOutput(const char* bytes, std::size_t size) {
 std::FILE* openForReading(const std::string& name) {
   // Through the wide API, so that every name Windows allows opens, whatever the code pages.
   std::u16string wide;
-  if (!fileNameToUtf16(name, decodeAnsi, wide)) return nullptr;
+  switch (fileNameToUtf16(name, wide)) {
+    case NameForm::utf16:
+      break;
+    case NameForm::notUtf8:
+      if (!decodeAnsi(name, wide)) return nullptr;
+      break;
+    case NameForm::none:
+      return nullptr;
+  }
   const std::wstring path(wide.begin(), wide.end());
   std::FILE* const file = _wfopen(path.c_str(), L"r");
   if (file == nullptr) return nullptr;

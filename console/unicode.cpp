@@ -120,39 +120,48 @@ std::string utf16ToUtf8(std::u16string_view text) {
   return bytes;
 }
 
-bool fileNameToUtf16(std::string_view bytes, AnsiDecoder decodeAnsi, std::u16string& name) {
+NameForm fileNameToUtf16(std::string_view bytes, std::u16string& name) {
   name.clear();
-  if (bytes.find('\0') != std::string_view::npos) return false;
-  if (isValidUtf8(bytes)) {
-    appendUtf8AsUtf16(bytes, name);
-    return true;
-  }
-  return decodeAnsi(bytes, name);
+  if (bytes.find('\0') != std::string_view::npos) return NameForm::none;
+  if (!isValidUtf8(bytes)) return NameForm::notUtf8;
+  appendUtf8AsUtf16(bytes, name);
+  return NameForm::utf16;
 }
 
-std::u16string textToShow(std::string_view bytes, AnsiDecoder decodeAnsi) {
-  std::u16string text;
-  text.reserve(bytes.size());
-  while (!bytes.empty()) {
-    // A run of valid UTF-8, then a run of bytes that is not.
-    std::size_t valid = 0;
-    for (std::size_t length; (length = utf8SequenceLength(bytes.substr(valid))) != 0;) {
-      valid += length;
+ByteRun firstRun(std::string_view bytes) {
+  ByteRun run;
+  if (bytes.empty()) return run;
+  run.utf8 = utf8SequenceLength(bytes) != 0;
+  if (run.utf8) {
+    for (std::size_t length; (length = utf8SequenceLength(bytes.substr(run.size))) != 0;) {
+      run.size += length;
     }
-    appendUtf8AsUtf16(bytes.substr(0, valid), text);
-    bytes.remove_prefix(valid);
-    std::size_t invalid = 0;
-    while (invalid < bytes.size() && utf8SequenceLength(bytes.substr(invalid)) == 0) ++invalid;
-    if (invalid == 0) continue;
-    std::u16string decoded;
-    if (decodeAnsi(bytes.substr(0, invalid), decoded)) {
-      text += decoded;
-    } else {
-      text.append(invalid, kReplacement);
-    }
-    bytes.remove_prefix(invalid);
+  } else {
+    while (run.size < bytes.size() && utf8SequenceLength(bytes.substr(run.size)) == 0) ++run.size;
   }
-  return text;
+  return run;
+}
+
+std::size_t utf8ToUtf16(std::string_view bytes, char16_t* to, std::size_t room,
+                        std::size_t& units) {
+  units = 0;
+  std::size_t taken = 0;
+  while (taken < bytes.size()) {
+    const std::size_t length = utf8SequenceLength(bytes.substr(taken));
+    // Four bytes make a surrogate pair.
+    const std::size_t needs = length == 4 ? 2 : 1;
+    if (length == 0 || room - units < needs) break;
+    const char32_t code =
+        decode(reinterpret_cast<const unsigned char*>(bytes.data()) + taken, length);
+    if (needs == 2) {
+      to[units++] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      to[units++] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      to[units++] = static_cast<char16_t>(code);
+    }
+    taken += length;
+  }
+  return taken;
 }
 
 std::size_t unfinishedUtf8Tail(std::string_view bytes) {

@@ -6,11 +6,9 @@
 #include <string_view>
 
 // Conversions between the program's bytes and the UTF-16 of the Windows console and file system.
-// They are plain code, used on Windows and tested everywhere; the system's own conversion from
-// the ANSI code page comes in as a decoder.
-
-// Turns bytes of the ANSI code page into UTF-16; false when they have no UTF-16 form there.
-using AnsiDecoder = bool (*)(std::string_view bytes, std::u16string& text);
+// They are plain code, used on Windows and tested everywhere. Bytes that are not UTF-8 are read in
+// the ANSI code page, which only the Windows platform file can do: these functions split such
+// bytes off and leave them to it.
 
 // The length of the valid UTF-8 sequence at the start of `bytes`: 1 to 4, or 0 when it does not
 // start with one (a stray continuation byte, an overlong form, an encoded surrogate, a code point
@@ -26,14 +24,30 @@ void appendUtf8AsUtf16(std::string_view bytes, std::u16string& text);
 // The UTF-8 form of `text`. A surrogate without its pair becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view text);
 
-// The UTF-16 name of a file whose name was typed as `bytes`: read as UTF-8 when it is valid
-// UTF-8, and otherwise through `decodeAnsi`. False when it has no UTF-16 form, or holds a NUL
-// (the system would see only the part before it).
-bool fileNameToUtf16(std::string_view bytes, AnsiDecoder decodeAnsi, std::u16string& name);
+// How a typed file name reads as UTF-16.
+enum class NameForm { utf16, notUtf8, none };
 
-// The text that `bytes` show on a console: each valid UTF-8 sequence as its character, and each
-// run of bytes that is not valid UTF-8 through `decodeAnsi` (as U+FFFD where even that fails).
-std::u16string textToShow(std::string_view bytes, AnsiDecoder decodeAnsi);
+// Sets `name` to the UTF-16 form of the file name typed as `bytes` and returns utf16 when they are
+// valid UTF-8; returns notUtf8 when they are not, for the caller to read them in the ANSI code
+// page, and none when they hold a NUL (the system would see only the part before it).
+NameForm fileNameToUtf16(std::string_view bytes, std::u16string& name);
+
+// The start of some bytes as a run of one kind: the longest run of valid UTF-8 sequences there,
+// or, when they do not start with one, the longest run of bytes at none of which a valid sequence
+// starts (bytes to be read in the ANSI code page).
+struct ByteRun {
+  std::size_t size = 0;
+  bool utf8 = false;
+};
+
+// The first run of `bytes`; of size 0 when `bytes` is empty.
+ByteRun firstRun(std::string_view bytes);
+
+// Writes the UTF-16 form of as many whole characters from the start of `bytes`, which must be
+// valid UTF-8, as fit in the `room` units at `to`, sets `units` to how many it wrote and returns
+// how many bytes they stand for: a character is never cut, nor a surrogate pair split. At least
+// one character is taken when `room` is 2 or more. Allocates nothing.
+std::size_t utf8ToUtf16(std::string_view bytes, char16_t* to, std::size_t room, std::size_t& units);
 
 // How many bytes at the end of `bytes` are the start of a UTF-8 sequence that more bytes could
 // still complete: 0 to 3.

@@ -6,23 +6,15 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+#include "holdings/memory_budget.h"
+#include "testing/memory_budget_scope.h"
 
-// Stands in for the ANSI code page: Windows-1252's Latin-1 part, one character a byte, and no
-// form at all for the byte 0x81.
-bool decodeLatin1(std::string_view bytes, std::u16string& text) {
-  text.clear();
-  for (const char byte : bytes) {
-    if (static_cast<unsigned char>(byte) == 0x81) return false;
-    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(byte)));
-  }
-  return true;
-}
+namespace {
 
 struct NameCase {
   std::string name;
   std::string bytes;
-  bool converts;
+  NameForm form;
   std::u16string utf16;
 };
 
@@ -30,40 +22,39 @@ void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class FileNameTest : public testing::TestWithParam<NameCase> {};
 
-TEST_P(FileNameTest, IsReadAsUtf8OrElseAsTheAnsiCodePage) {
-  std::u16string name;
-  EXPECT_EQ(fileNameToUtf16(GetParam().bytes, decodeLatin1, name), GetParam().converts);
-  if (GetParam().converts) {
-    EXPECT_TRUE(name == GetParam().utf16);
-  }
+TEST_P(FileNameTest, IsReadAsUtf8OrLeftToTheAnsiCodePage) {
+  std::u16string name = u"left over";
+  EXPECT_EQ(fileNameToUtf16(GetParam().bytes, name), GetParam().form);
+  EXPECT_TRUE(name == GetParam().utf16);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, FileNameTest,
-    testing::Values(NameCase{"ascii", "holdings.txt", true, u"holdings.txt"},
-                    NameCase{"accents",
-                             "caf\xC3\xA9 \xC3\x9C"
-                             "bersicht.txt",
-                             true, u"caf\u00E9 \u00DCbersicht.txt"},
-                    NameCase{"cjk", "\xE6\xA0\xAA\xE5\xBC\x8F.txt", true, u"\u682A\u5F0F.txt"},
-                    NameCase{"emoji", "\xF0\x9F\x93\x88.txt", true, u"\U0001F4C8.txt"},
-                    NameCase{"windows_1252", "caf\xE9.txt", true, u"caf\u00E9.txt"},
-                    NameCase{"overlong_slash_falls_back",
-                             "a\xC0\xAF"
-                             "b",
-                             true, u"a\u00C0\u00AFb"},
-                    NameCase{"truncated_sequence_falls_back", "caf\xC3", true, u"caf\u00C3"},
-                    NameCase{"encoded_surrogate_falls_back", "\xED\xA0\x80", true,
-                             u"\u00ED\u00A0\u0080"},
-                    NameCase{"beyond_u10ffff_falls_back", "\xF4\x90\x80\x80", true,
-                             u"\u00F4\u0090\u0080\u0080"},
-                    NameCase{"no_form_in_the_code_page", "\x81x", false, u""},
-                    NameCase{"nul", std::string("a\0b", 3), false, u""},
-                    NameCase{"empty", "", true, u""},
-                    // A name at each end of a length is read as its character, not byte by byte.
-                    NameCase{"two_byte_characters", "\xC2\xA3\xC2\xA9\xC2\xB0", true,
-                             u"\u00A3\u00A9\u00B0"},
-                    NameCase{"last_code_point", "\xF4\x8F\xBF\xBF", true, u"\U0010FFFF"}),
+    testing::Values(
+        NameCase{"ascii", "holdings.txt", NameForm::utf16, u"holdings.txt"},
+        NameCase{"accents",
+                 "caf\xC3\xA9 \xC3\x9C"
+                 "bersicht.txt",
+                 NameForm::utf16, u"caf\u00E9 \u00DCbersicht.txt"},
+        NameCase{"cjk", "\xE6\xA0\xAA\xE5\xBC\x8F.txt", NameForm::utf16, u"\u682A\u5F0F.txt"},
+        NameCase{"emoji", "\xF0\x9F\x93\x88.txt", NameForm::utf16, u"\U0001F4C8.txt"},
+        NameCase{"windows_1252", "caf\xE9.txt", NameForm::notUtf8, u""},
+        NameCase{"overlong_slash",
+                 "a\xC0\xAF"
+                 "b",
+                 NameForm::notUtf8, u""},
+        NameCase{"truncated_sequence", "caf\xC3", NameForm::notUtf8, u""},
+        NameCase{"encoded_surrogate", "\xED\xA0\x80", NameForm::notUtf8, u""},
+        NameCase{"beyond_u10ffff", "\xF4\x90\x80\x80", NameForm::notUtf8, u""},
+        NameCase{"stray_continuation", "\x81x", NameForm::notUtf8, u""},
+        NameCase{"nul", std::string("a\0b", 3), NameForm::none, u""},
+        NameCase{"nul_after_bytes_that_are_not_utf8", std::string("\xE9\0b", 3), NameForm::none,
+                 u""},
+        NameCase{"empty", "", NameForm::utf16, u""},
+        // A name at each end of a length is read as its character, not byte by byte.
+        NameCase{"two_byte_characters", "\xC2\xA3\xC2\xA9\xC2\xB0", NameForm::utf16,
+                 u"\u00A3\u00A9\u00B0"},
+        NameCase{"last_code_point", "\xF4\x8F\xBF\xBF", NameForm::utf16, u"\U0010FFFF"}),
     [](const testing::TestParamInfo<NameCase>& c) { return c.param.name; });
 
 struct Utf16Case {
@@ -106,13 +97,80 @@ INSTANTIATE_TEST_SUITE_P(
         Utf16Case{"lone_last_low", std::u16string{char16_t{0xDFFF}}, "\xEF\xBF\xBD"}),
     [](const testing::TestParamInfo<Utf16Case>& c) { return c.param.name; });
 
-TEST(TextToShowTest, ShowsUtf8AsItsCharactersAndOtherBytesFromTheCodePage) {
-  EXPECT_TRUE(textToShow("Nestl\xC3\xA9 S.A.", decodeLatin1) == u"Nestl\u00E9 S.A.");
-  EXPECT_TRUE(textToShow("Nestl\xE9 S.A.", decodeLatin1) == u"Nestl\u00E9 S.A.");
-  EXPECT_TRUE(textToShow("\xE6\xA0\xAA \xE9\xE9 \xC3\xA9", decodeLatin1) ==
-              u"\u682A \u00E9\u00E9 \u00E9");
-  EXPECT_TRUE(textToShow("a\x81z", decodeLatin1) == u"a\uFFFDz");
-  EXPECT_TRUE(textToShow("", decodeLatin1).empty());
+struct RunCase {
+  std::string name;
+  std::string bytes;
+  std::size_t size;
+  bool utf8;
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
+class FirstRunTest : public testing::TestWithParam<RunCase> {};
+
+TEST_P(FirstRunTest, TakesTheLongestRunOfOneKind) {
+  const ByteRun run = firstRun(GetParam().bytes);
+  EXPECT_EQ(run.size, GetParam().size);
+  EXPECT_EQ(run.utf8, GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FirstRunTest,
+    testing::Values(RunCase{"empty", "", 0, false}, RunCase{"ascii", "Nestle S.A.", 11, true},
+                    RunCase{"utf8_then_a_byte_of_the_code_page", "Nestl\xC3\xA9 \xE9", 8, true},
+                    RunCase{"code_page_bytes_then_utf8", "\xE9\xE9 \xC3\xA9", 2, false},
+                    // A lead byte cut short, or followed by another lead byte, starts no sequence.
+                    RunCase{"lead_then_lead", "\xC3\xC3\xA9", 1, false},
+                    RunCase{"cut_at_the_end", "ab\xE0\xA4", 2, true},
+                    RunCase{"only_a_cut_sequence", "\xE0\xA4", 2, false},
+                    RunCase{"stray_continuations", "\x81\x82z", 2, false},
+                    RunCase{"lead_byte_e0", "\xE0\xA4\xB9\xE0\xA4\xBF", 6, true},
+                    RunCase{"overlong_e0", "\xE0\x80\x80x", 3, false}),
+    [](const testing::TestParamInfo<RunCase>& c) { return c.param.name; });
+
+// Every kind of character in a row, converted through a room of each size from one unit to more
+// than all of them need: whole characters only, never half a pair, and the same units in all.
+TEST(Utf8ToUtf16Test, ConvertsWholeCharactersIntoTheRoomGiven) {
+  const std::string bytes = "a\xC3\xA9\xE0\xA4\xB9\xF0\x9F\x93\x88\xE6\xA0\xAA\xF0\x9F\x93\x88z";
+  const std::u16string whole = u"a\u00E9\u0939\U0001F4C8\u682A\U0001F4C8z";
+  for (std::size_t room = 1; room <= whole.size() + 1; ++room) {
+    std::u16string converted;
+    std::string_view left = bytes;
+    char16_t units[16];
+    while (!left.empty()) {
+      std::size_t written = 0;
+      const std::size_t taken = utf8ToUtf16(left, units, room, written);
+      if (taken == 0) break;
+      ASSERT_LE(written, room);
+      // A piece never ends with a high surrogate, nor starts with a low one.
+      ASSERT_FALSE(units[written - 1] >= 0xD800 && units[written - 1] <= 0xDBFF) << room;
+      ASSERT_FALSE(units[0] >= 0xDC00 && units[0] <= 0xDFFF) << room;
+      converted.append(units, written);
+      left.remove_prefix(taken);
+    }
+    if (room == 1) {
+      // One unit holds no character of four bytes.
+      EXPECT_TRUE(converted == u"a\u00E9\u0939") << room;
+    } else {
+      EXPECT_TRUE(converted == whole) << room;
+    }
+  }
+}
+
+// The console's output converts through a buffer of its own: with no memory left at all, the
+// conversion still takes every character.
+TEST(Utf8ToUtf16Test, TakesNoMemory) {
+  const std::string bytes(10000, 'x');
+  std::u16string units(bytes.size(), u'\0');
+  std::size_t written = 0;
+  std::size_t taken = 0;
+  {
+    MemoryBudgetScope budget(0);
+    taken = utf8ToUtf16(bytes, units.data(), units.size(), written);
+    EXPECT_EQ(memoryPeak(), 0u);
+  }
+  EXPECT_EQ(taken, bytes.size());
+  EXPECT_EQ(written, bytes.size());
 }
 
 struct TailCase {
@@ -129,21 +187,22 @@ TEST_P(UnfinishedUtf8TailTest, CountsTheStartOfASequenceCutAtTheEnd) {
   EXPECT_EQ(unfinishedUtf8Tail(GetParam().bytes), GetParam().unfinished);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tails, UnfinishedUtf8TailTest,
-    testing::Values(TailCase{"ascii", "abc", 0}, TailCase{"a_lead", "caf\xC3", 1},
-                    TailCase{"a_whole_character", "caf\xC3\xA9", 0},
-                    TailCase{"two_of_three", "\xE6\xA0", 2},
-                    TailCase{"three_of_four", "\xF0\x9F\x93", 3},
-                    TailCase{"four_of_four", "\xF0\x9F\x93\x88", 0}, TailCase{"empty", "", 0},
-                    // Each length's leads at their ends.
-                    TailCase{"first_lead_of_two", "\xC2", 1},
-                    TailCase{"last_lead_of_two", "\xDF", 1},
-                    TailCase{"first_lead_of_three", "\xE0", 1},
-                    TailCase{"last_of_three_cut", "\xEF\xBF", 2},
-                    TailCase{"last_of_four_cut", "\xF4\x8F\xBF", 3},
-                    TailCase{"a_stray_continuation", "a\x80", 0}),
-    [](const testing::TestParamInfo<TailCase>& c) { return c.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tails, UnfinishedUtf8TailTest,
+                         testing::Values(TailCase{"ascii", "abc", 0},
+                                         TailCase{"a_lead", "caf\xC3", 1},
+                                         TailCase{"a_whole_character", "caf\xC3\xA9", 0},
+                                         TailCase{"two_of_three", "\xE6\xA0", 2},
+                                         TailCase{"three_of_four", "\xF0\x9F\x93", 3},
+                                         TailCase{"four_of_four", "\xF0\x9F\x93\x88", 0},
+                                         TailCase{"empty", "", 0},
+                                         // Each length's leads at their ends.
+                                         TailCase{"first_lead_of_two", "\xC2", 1},
+                                         TailCase{"last_lead_of_two", "\xDF", 1},
+                                         TailCase{"first_lead_of_three", "\xE0", 1},
+                                         TailCase{"last_of_three_cut", "\xEF\xBF", 2},
+                                         TailCase{"last_of_four_cut", "\xF4\x8F\xBF", 3},
+                                         TailCase{"a_stray_continuation", "a\x80", 0}),
+                         [](const testing::TestParamInfo<TailCase>& c) { return c.param.name; });
 
 // The first and last code point of each length of UTF-8, the overlong forms just below each, the
 // surrogates' ends and the neighbours beside them, and the end of Unicode: a valid sequence is
@@ -188,7 +247,6 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"four_with_a_bad_last_byte", "\xF0\x9F\x98\x41", 0},
         SequenceCase{"cut_short", "\xE0\xA0", 0}),
     [](const testing::TestParamInfo<SequenceCase>& c) { return c.param.name; });
-
 
 // What the console gives, read by read, and the typed input the program sees from it.
 struct TypingCase {
