@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Measures what each fast path pays on a whole run: the program as it stands against the same
 # program built with one fast path replaced by the plainest way that writes the same bytes (each
-# patch in bench/without/), on three inputs (generated holdings, eight-byte symbols with many
-# ties, a file shaped like a real listing) at each size, output to the null device. The two
-# programs are run in turn, RUNS times each; the table gives the median wall time of each and the
-# median of the ratios of each pair, without / with: above 1 the fast path pays. Pairs keep the
-# ratio honest while the machine's speed drifts.
+# patch in bench/without/ at the commit measured), on three inputs (generated holdings,
+# eight-byte symbols with many ties, a file shaped like a real listing) at each size, output to
+# the null device. The two programs are run in turn, RUNS times each; the table gives the median
+# wall time of each and the median of the ratios of each pair, without / with: above 1 the fast
+# path pays. Pairs keep the ratio honest while the machine's speed drifts.
 #
-#   [FAST_PATHS='NAME ...'] bench/fast_paths.sh [RUNS] [SIZES...]     (defaults: 5 1000000 10000000)
-# Run from a clean checkout of the project; needs git, python3, bc, taskset (util-linux) and
-# bash 5. Each run is kept on processor 1, so that the two programs of a pair meet the same one.
+#   [AT=COMMIT] [FAST_PATHS='NAME ...'] bench/fast_paths.sh [RUNS] [SIZES...]
+#                                                        (defaults: HEAD, 5 1000000 10000000)
+# A measuring patch lives only while its path is judged: once judged, the patch is removed and the
+# figure names the commit it was measured at, whose bench/without/ still holds it. AT names that
+# commit; both programs are built from it. Run from a checkout of the project; needs git,
+# python3, bc, taskset (util-linux) and bash 5. Each run is kept on processor 1, so that the two
+# programs of a pair meet the same one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,11 +29,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# One Release build of the program for each variant: "with" is the checkout as it is.
+at=$(git rev-parse --verify "${AT:-HEAD}^{commit}")
+# One Release build of the program for each variant: "with" is the commit as it is.
 build() {
   local name=$1 tree=$work/tree-$1
-  git worktree add --quiet --detach "$tree" HEAD
-  [ "$name" = with ] || git -C "$tree" apply "$PWD/bench/without/$name.patch"
+  git worktree add --quiet --detach "$tree" "$at"
+  [ "$name" = with ] || git -C "$tree" apply "$tree/bench/without/$name.patch"
   cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DHOLDING_VALUE_BENCHMARKS=OFF > /dev/null
   cmake --build "$tree/build" --parallel --target holding-value > /dev/null
@@ -37,11 +42,14 @@ build() {
 }
 # FAST_PATHS names the patches to measure, by their names without .patch; all of them by default.
 variants=()
-for patch in bench/without/*.patch; do variants+=("$(basename "$patch" .patch)"); done
+for patch in $(git ls-tree --name-only "$at" bench/without/); do
+  variants+=("$(basename "$patch" .patch)")
+done
 [ -z "${FAST_PATHS:-}" ] || read -r -a variants <<< "$FAST_PATHS"
+((${#variants[@]})) || { echo "no measuring patches at $at" >&2; exit 2; }
 build with
 for variant in "${variants[@]}"; do build "$variant"; done
-cmake -S . -B "$work/generator" -DBUILD_TESTING=OFF -DHOLDING_VALUE_BENCHMARKS=ON > /dev/null
+cmake -S "$work/tree-with" -B "$work/generator" -DBUILD_TESTING=OFF -DHOLDING_VALUE_BENCHMARKS=ON > /dev/null
 cmake --build "$work/generator" --parallel --target generate_holdings > /dev/null
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -58,8 +66,8 @@ for count in "${sizes[@]}"; do
     file=$work/$input.txt
     case $input in
       generated) "$work/generator/bench/generate_holdings" "$count" 1 > "$file" ;;
-      eight_byte) python3 bench/eight_byte_symbols.py "$count" > "$file" ;;
-      listing_like) python3 bench/listing_like.py "$count" > "$file" ;;
+      eight_byte) python3 "$work/tree-with/bench/eight_byte_symbols.py" "$count" > "$file" ;;
+      listing_like) python3 "$work/tree-with/bench/listing_like.py" "$count" > "$file" ;;
     esac
     printf '%s\n%s\n' "$file" "$(sed -n 2p "$file" | cut -d' ' -f1)" > "$work/typed"
     "$work/with" < "$work/typed" > "$work/expected" || true

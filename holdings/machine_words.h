@@ -30,11 +30,6 @@ inline std::uint64_t loadWord(const char* from) {
   return word;
 }
 
-// The high bit of every byte of `word` that is zero, and of no other byte.
-inline std::uint64_t zeroBytes(std::uint64_t word) {
-  return ~(((word & ~kHighs) + ~kHighs) | word | ~kHighs);
-}
-
 // Asks the processor to start fetching the memory at `address` into its caches, for a read that
 // comes soon; where that cannot be asked, does nothing. It never faults, whatever the address.
 inline void prefetch(const void* address) {
