@@ -14,11 +14,11 @@ namespace {
 // Limits this large are what the kernel writes when none is set.
 constexpr std::uint64_t kAbsurdLimit = std::uint64_t{1} << 62;
 
-// The longest path that is looked at (more than the system opens), and the most of a file that
-// is read: the files are a few lines long, and a line that does not end within this many bytes is
-// taken as missing.
+// The longest path that is looked at (more than the system opens), and the longest line that is
+// kept of a file: a control group's line is a path and a few words. A longer line is taken as
+// missing, and the lines after it are read on.
 constexpr std::size_t kPathBytes = 8192;
-constexpr std::size_t kFileBytes = 16384;
+constexpr std::size_t kLineBytes = kPathBytes + 256;
 
 // A path built in place: the root, then parts after it. `fits` turns false once a part does not
 // fit, and a path that does not fit names no file.
@@ -48,33 +48,86 @@ void start(Path& path, std::string_view root, std::string_view relative) {
   append(path, relative);
 }
 
-// Reads as much of the file at `path` as fits in `buffer`; an empty view when it cannot be read.
-std::string_view readFile(const Path& path, char (&buffer)[kFileBytes]) {
-  if (!path.fits) return {};
-  const int fd = open(path.bytes, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::size_t size = 0;
-  while (size < kFileBytes) {
-    const ssize_t got = read(fd, buffer + size, kFileBytes - size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    size += static_cast<std::size_t>(got);
-  }
-  close(fd);
-  // A line cut at the end of the buffer, and its number with it, is no line.
-  if (size == kFileBytes) {
-    while (size > 0 && buffer[size - 1] != '\n') --size;
-  }
-  return {buffer, size};
+// A file read one line at a time, through a block of its own, keeping only the line at hand.
+struct LineReader {
+  int fd = -1;
+  char block[4096];
+  std::size_t at = 0;
+  std::size_t end = 0;
+  char line[kLineBytes];
+};
+
+// Closes the file that `reader` reads, if any.
+void closeLines(LineReader& reader) {
+  if (reader.fd >= 0) close(reader.fd);
+  reader.fd = -1;
+  reader.at = reader.end = 0;
 }
 
-// The line of `text` that starts at `at`, without its line end; `at` moves past it.
-std::string_view nextLine(std::string_view text, std::size_t& at) {
-  const std::size_t end = std::min(text.find('\n', at), text.size());
-  const std::string_view line = text.substr(at, end - at);
-  at = end + 1;
-  return line;
+// Opens the file at `path` for `reader`, closing the one it read before; false when it cannot be
+// read.
+bool openLines(LineReader& reader, const Path& path) {
+  closeLines(reader);
+  reader.fd = path.fits ? open(path.bytes, O_RDONLY | O_CLOEXEC) : -1;
+  return reader.fd >= 0;
 }
+
+// Sets `line` to the next line of the reader's file that fits in kLineBytes, without its line
+// end, and returns true; false, having closed the file, at its end or when reading fails. A last
+// line without a line end is a line.
+bool nextLine(LineReader& reader, std::string_view& line) {
+  std::size_t size = 0;
+  bool fits = true;
+  bool any = false;
+  while (reader.fd >= 0) {
+    if (reader.at == reader.end) {
+      const ssize_t got = read(reader.fd, reader.block, sizeof(reader.block));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        close(reader.fd);
+        reader.fd = -1;
+        break;
+      }
+      reader.at = 0;
+      reader.end = static_cast<std::size_t>(got);
+    }
+    any = true;
+    const char* const from = reader.block + reader.at;
+    const auto* const newline =
+        static_cast<const char*>(std::memchr(from, '\n', reader.end - reader.at));
+    const std::size_t part =
+        static_cast<std::size_t>((newline != nullptr ? newline : reader.block + reader.end) - from);
+    if (fits && part <= kLineBytes - size) {
+      std::memcpy(reader.line + size, from, part);
+      size += part;
+    } else {
+      fits = false;
+    }
+    reader.at += part;
+    if (newline == nullptr) continue;
+    ++reader.at;
+    if (fits) {
+      line = std::string_view(reader.line, size);
+      return true;
+    }
+    // A line too long to keep is skipped.
+    size = 0;
+    fits = true;
+    any = false;
+  }
+  if (!any || !fits) return false;
+  line = std::string_view(reader.line, size);
+  return true;
+}
+
+// The readers' state has static storage: it is large, and the probe must run on a small stack.
+// The program is single-threaded. `groups` reads the list of control groups while `files` reads
+// the files of each group.
+LineReader groupsReader;
+LineReader filesReader;
+Path groupsPath;
+Path folderPath;
+Path filePath;
 
 // Reads a decimal number at the start of `text` after blanks; false when there is none or it
 // does not fit.
@@ -93,11 +146,10 @@ bool parseNumber(std::string_view text, std::uint64_t& value) {
 // The number in the one-line file at `path`: "max" and absurd values are kNoLimit; false when the
 // file cannot be read or holds neither.
 bool readLimitFile(const Path& path, std::uint64_t& value) {
-  char buffer[kFileBytes];
-  const std::string_view text = readFile(path, buffer);
-  std::size_t at = 0;
-  const std::string_view line = nextLine(text, at);
-  if (text.empty()) return false;
+  std::string_view line;
+  const bool read = openLines(filesReader, path) && nextLine(filesReader, line);
+  closeLines(filesReader);
+  if (!read) return false;
   if (line.starts_with("max")) {
     value = kNoLimit;
     return true;
@@ -110,13 +162,17 @@ bool readLimitFile(const Path& path, std::uint64_t& value) {
 // The number on the first line of `path` that starts with `key`, after the key and any blanks;
 // false when there is no such line or it holds no number.
 bool readKeyedValue(const Path& path, std::string_view key, std::uint64_t& value) {
-  char buffer[kFileBytes];
-  const std::string_view text = readFile(path, buffer);
-  for (std::size_t at = 0; at < text.size();) {
-    const std::string_view line = nextLine(text, at);
-    if (line.starts_with(key)) return parseNumber(line.substr(key.size()), value);
+  bool found = false;
+  std::string_view line;
+  if (openLines(filesReader, path)) {
+    while (nextLine(filesReader, line)) {
+      if (!line.starts_with(key)) continue;
+      found = parseNumber(line.substr(key.size()), value);
+      break;
+    }
   }
-  return false;
+  closeLines(filesReader);
+  return found;
 }
 
 // The value in kB of the line of `path` that starts with `key`, in bytes.
@@ -139,23 +195,32 @@ constexpr GroupFiles kVersion2Files = {"/memory.max", "/memory.current", "inacti
 constexpr GroupFiles kVersion1Files = {"/memory.limit_in_bytes", "/memory.usage_in_bytes",
                                        "total_inactive_file "};
 
-// The room in the one group folder `folder`, or kNoLimit when it has no limit. Usage counts the
-// page cache too; what the kernel would reclaim first, the inactive file pages, is not counted as
-// used, as container runtimes count a working set.
-std::uint64_t groupRoom(const Path& folder, const GroupFiles& files) {
-  Path file = folder;
+// What the process itself holds in memory, from root/proc/self/status (VmRSS); 0 when it does
+// not tell.
+std::uint64_t residentBytes(std::string_view root) {
+  start(filePath, root, "proc/self/status");
+  std::uint64_t bytes = 0;
+  return readKibibyteLine(filePath, "VmRSS:", bytes) ? bytes : 0;
+}
+
+// The room in the one group folder `folderPath`, or kNoLimit when it has no limit. Usage counts
+// the page cache too; what the kernel would reclaim first, the inactive file pages, is not
+// counted as used, as container runtimes count a working set. Where the usage cannot be read, it
+// is taken as what this process holds, the least that the group holds.
+std::uint64_t groupRoom(std::string_view root, const GroupFiles& files) {
   std::uint64_t limit = kNoLimit;
-  append(file, files.limit);
-  if (!readLimitFile(file, limit) || limit == kNoLimit) return kNoLimit;
+  filePath = folderPath;
+  append(filePath, files.limit);
+  if (!readLimitFile(filePath, limit) || limit == kNoLimit) return kNoLimit;
   std::uint64_t usage = 0;
-  file = folder;
-  append(file, files.usage);
-  if (!readLimitFile(file, usage)) return kNoLimit;
+  filePath = folderPath;
+  append(filePath, files.usage);
+  if (!readLimitFile(filePath, usage)) return roomUnder(limit, residentBytes(root));
   if (usage == kNoLimit) usage = limit;
   std::uint64_t inactive = 0;
-  file = folder;
-  append(file, "/memory.stat");
-  if (readKeyedValue(file, files.inactiveFile, inactive)) {
+  filePath = folderPath;
+  append(filePath, "/memory.stat");
+  if (readKeyedValue(filePath, files.inactiveFile, inactive)) {
     usage = inactive < usage ? usage - inactive : 0;
   }
   return roomUnder(limit, usage);
@@ -165,18 +230,17 @@ std::uint64_t groupRoom(const Path& folder, const GroupFiles& files) {
 // under `mount` and every folder above it up to `mount` itself.
 std::uint64_t leastRoom(std::string_view root, std::string_view mount, std::string_view group,
                         const GroupFiles& files) {
-  Path folder;
-  start(folder, root, mount);
-  const std::size_t mountSize = folder.size;
+  start(folderPath, root, mount);
+  const std::size_t mountSize = folderPath.size;
   while (group.ends_with('/')) group.remove_suffix(1);
-  append(folder, group);
+  append(folderPath, group);
   std::uint64_t least = kNoLimit;
-  while (folder.fits) {
-    least = std::min(least, groupRoom(folder, files));
-    if (folder.size <= mountSize) break;
-    const std::string_view below(folder.bytes + mountSize, folder.size - mountSize);
-    folder.size = mountSize + below.rfind('/');
-    folder.bytes[folder.size] = '\0';
+  while (folderPath.fits) {
+    least = std::min(least, groupRoom(root, files));
+    if (folderPath.size <= mountSize) break;
+    const std::string_view below(folderPath.bytes + mountSize, folderPath.size - mountSize);
+    folderPath.size = mountSize + below.rfind('/');
+    folderPath.bytes[folderPath.size] = '\0';
   }
   return least;
 }
@@ -194,32 +258,28 @@ bool namesMemory(std::string_view controllers) {
 }  // namespace
 
 std::uint64_t availableMachineBytes(std::string_view root) {
-  Path path;
-  start(path, root, "proc/meminfo");
+  start(filePath, root, "proc/meminfo");
   std::uint64_t bytes = 0;
-  return readKibibyteLine(path, "MemAvailable:", bytes) ? bytes : kNoLimit;
+  return readKibibyteLine(filePath, "MemAvailable:", bytes) ? bytes : kNoLimit;
 }
 
 ProcessSizes processSizes(std::string_view root) {
-  Path path;
-  start(path, root, "proc/self/status");
   ProcessSizes sizes;
-  if (!readKibibyteLine(path, "VmSize:", sizes.addressSpace)) sizes.addressSpace = 0;
-  if (!readKibibyteLine(path, "VmData:", sizes.data)) sizes.data = 0;
+  start(filePath, root, "proc/self/status");
+  if (!readKibibyteLine(filePath, "VmSize:", sizes.addressSpace)) sizes.addressSpace = 0;
+  start(filePath, root, "proc/self/status");
+  if (!readKibibyteLine(filePath, "VmData:", sizes.data)) sizes.data = 0;
   return sizes;
 }
 
 std::uint64_t controlGroupRoom(std::string_view root) {
-  Path path;
-  start(path, root, "proc/self/cgroup");
-  char buffer[kFileBytes];
-  const std::string_view groups = readFile(path, buffer);
+  start(groupsPath, root, "proc/self/cgroup");
   std::uint64_t least = kNoLimit;
-  for (std::size_t at = 0; at < groups.size();) {
-    const std::string_view line = nextLine(groups, at);
+  std::string_view line;
+  if (!openLines(groupsReader, groupsPath)) return least;
+  while (nextLine(groupsReader, line)) {
     const std::size_t first = line.find(':');
-    const std::size_t second =
-        first == std::string_view::npos ? first : line.find(':', first + 1);
+    const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
     if (second == std::string_view::npos) continue;
     const std::string_view group = line.substr(second + 1);
     if (line.starts_with("0::")) {
@@ -233,8 +293,7 @@ std::uint64_t controlGroupRoom(std::string_view root) {
   return least;
 }
 
-std::uint64_t memoryRoom(std::string_view root, std::uint64_t physicalBytes,
-                         ProcessLimits limits) {
+std::uint64_t memoryRoom(std::string_view root, std::uint64_t physicalBytes, ProcessLimits limits) {
   std::uint64_t room = availableMachineBytes(root);
   if (room == kNoLimit) room = physicalBytes;
   const ProcessSizes sizes = processSizes(root);

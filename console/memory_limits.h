@@ -7,8 +7,11 @@
 // Readers of the Linux files that tell how much memory a process may still take. Each takes the
 // folder that stands for the file system's root, so that tests can point it at a tree of their
 // own. Each answers kNoLimit when its files are missing, unreadable or say there is no limit.
-// None of them takes memory from the heap: they read through fixed buffers on the stack, so that
-// they can run before the run's memory budget exists and can never fail for memory.
+// Files are read one line at a time, and only the line at hand is kept: a line longer than 8 KiB
+// and a bit (more than a path the system opens) is taken as missing, and the lines after it are
+// read on. None of them takes memory from the heap, nor much of the stack: they read through
+// fixed buffers of static storage, so that they can run before the run's memory budget exists,
+// can never fail for memory, and work on a small stack. Not for two threads at once.
 
 // The answer of a reader that finds no limit.
 inline constexpr std::uint64_t kNoLimit = UINT64_MAX;
@@ -40,7 +43,9 @@ inline std::uint64_t roomUnder(std::uint64_t limit, std::uint64_t used) {
 // root/sys/fs/cgroup/memory. "max", or a limit of 2^62 bytes or more, is no limit. The usage is
 // taken as a working set, as container runtimes take it: less the group's inactive file pages,
 // the page cache that the kernel reclaims first ("inactive_file" in the v2 memory.stat,
-// "total_inactive_file" in the v1 one), and never below zero.
+// "total_inactive_file" in the v1 one), and never below zero. Where a group's limit can be read
+// but its usage cannot, the usage is taken as what this process holds (VmRSS of
+// root/proc/self/status).
 std::uint64_t controlGroupRoom(std::string_view root);
 
 // The resource limits of the process, in bytes: its address space (RLIMIT_AS) and its data

@@ -217,9 +217,11 @@ bool readKeyFromTerminal() {
   waitSettings.c_cc[VMIN] = 1;
   waitSettings.c_cc[VTIME] = 0;
 
-  int signals[kMostEndingSignals];
+  // Static rather than on the stack, where they would take some 14 KiB: the wait must work with
+  // a small one.
+  static int signals[kMostEndingSignals];
   const std::size_t signalCount = endingSignals(signals);
-  struct sigaction oldEnding[kMostEndingSignals];
+  static struct sigaction oldEnding[kMostEndingSignals];
   struct sigaction oldStop {};
   struct sigaction oldContinue {};
   for (std::size_t i = 0; i < signalCount; ++i) {

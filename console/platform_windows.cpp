@@ -119,14 +119,13 @@ class ConsoleLineInput : public std::streambuf {
  protected:
   int_type underflow() override {
     while (!typing_.ended) {
-      // A line longer than this arrives in several reads, which takeConsoleUnits joins.
-      wchar_t units[2048];
       DWORD got = 0;
-      if (!ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), units, 2048, &got, nullptr) || got == 0) {
+      if (!ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), units_, kUnits, &got, nullptr) ||
+          got == 0) {
         typing_.ended = true;
         break;
       }
-      takeConsoleUnits(typing_, std::u16string_view(reinterpret_cast<const char16_t*>(units), got),
+      takeConsoleUnits(typing_, std::u16string_view(reinterpret_cast<const char16_t*>(units_), got),
                        bytes_);
       if (bytes_.empty()) continue;
       setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
@@ -136,6 +135,10 @@ class ConsoleLineInput : public std::streambuf {
   }
 
  private:
+  // A line longer than this arrives in several reads, which takeConsoleUnits joins. A member of
+  // the one static reader, off the stack.
+  static constexpr DWORD kUnits = 2048;
+  wchar_t units_[kUnits];
   std::string bytes_;
   ConsoleTyping typing_;
 };
@@ -162,8 +165,9 @@ std::uint64_t committedBy(HANDLE process) {
 std::uint64_t jobCommitted(std::uint64_t peak) {
   constexpr std::size_t kMostListed = 1024;
   constexpr std::size_t kIdsAt = offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList);
-  // On the stack, so that the probe of the memory the run may take takes none of it.
-  ULONG_PTR buffer[kIdsAt / sizeof(ULONG_PTR) + kMostListed];
+  // Static, so that the probe of the memory the run may take takes none of it, and little of the
+  // stack.
+  static ULONG_PTR buffer[kIdsAt / sizeof(ULONG_PTR) + kMostListed];
   const auto bytes = static_cast<DWORD>(sizeof(buffer));
   auto* const list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer);
   if (!QueryInformationJobObject(nullptr, JobObjectBasicProcessIdList, list, bytes, nullptr) ||

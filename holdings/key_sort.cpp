@@ -72,6 +72,23 @@ struct SmallerDigits {
   }
 };
 
+// The counts of one pass by a digit of up to 4 × Layers bits, and its counters of smaller digits.
+// A pass keeps its counts while the parts below it are sorted, so each depth of the recursion has
+// its own; they have static storage rather than a place on the stack, which a deep sort would
+// otherwise take some 90 KiB of. The program is single-threaded.
+template <int Layers>
+struct DigitPass {
+  static constexpr std::size_t kDigits = std::size_t{1} << (4 * Layers);
+  std::array<std::uint32_t, kDigits> counts;
+  std::array<std::uint32_t, kDigits> next;
+  SmallerDigits<Layers> smaller;
+};
+
+// The top pass, whose digit is up to 12 bits wide, and one pass for each depth: below a top digit
+// of at least 8 bits, a key of at most 63 bits has at most 55 left, taken 8 at a time.
+DigitPass<3> topPass;
+std::array<DigitPass<2>, 9> lowerPasses;
+
 // What the parts of one sort share: where the sorted words go, the buffer beside them, how a
 // word is laid out, and what places the groups.
 struct Sort {
@@ -95,9 +112,10 @@ void takeGroup(const Sort& sort, std::size_t at, std::size_t size, std::uint64_t
   placeSortedGroup(*sort.groups, sort.words + at, size, at, key, sort.buffer + at);
 }
 
-// `prefix` is the part's key bits above its lowest `bitsLeft`, which all its entries share.
+// `prefix` is the part's key bits above its lowest `bitsLeft`, which all its entries share;
+// `depth` is how many passes by a digit stand above the part.
 void sortPart(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
-              std::size_t size, int bitsLeft, std::uint64_t prefix, bool top);
+              std::size_t size, int bitsLeft, std::uint64_t prefix, bool top, std::size_t depth);
 
 // A part of few entries, whose keys differ only in their lowest `bitsLeft` bits (at most 25):
 // compares every entry with every other in fixed loops without branches, which the compiler can
@@ -151,17 +169,19 @@ void sortSmallPart(const Sort& sort, const std::uint64_t* from, std::size_t at, 
 // A part of many entries: moves them to `other` by their next digit, adding to each entry's count
 // the entries before it in the part with a smaller digit, then sorts each of the new parts.
 template <int Layers>
-void sortByDigit(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
-                 std::size_t size, int bitsLeft, std::uint64_t prefix, bool top) {
-  constexpr std::size_t kDigits = std::size_t{1} << (4 * Layers);
+void sortByDigit(const Sort& sort, DigitPass<Layers>& pass, std::uint64_t* from,
+                 std::uint64_t* other, std::size_t at, std::size_t size, int bitsLeft,
+                 std::uint64_t prefix, bool top, std::size_t depth) {
+  constexpr std::size_t kDigits = DigitPass<Layers>::kDigits;
   const int digitBits = top ? sort.topDigitBits : std::min(kDigitBits, bitsLeft);
   const int shift = sort.indexBits + bitsLeft - digitBits;
   const unsigned digitMask = (1u << digitBits) - 1;
-  std::array<std::uint32_t, kDigits> counts{};
+  std::array<std::uint32_t, kDigits>& counts = pass.counts;
+  counts.fill(0);
   for (std::size_t i = 0; i < size; ++i) {
     ++counts[static_cast<std::size_t>((from[i] >> shift) & digitMask)];
   }
-  std::array<std::uint32_t, kDigits> next;
+  std::array<std::uint32_t, kDigits>& next = pass.next;
   std::uint32_t total = 0;
   for (std::size_t d = 0; d < kDigits; ++d) {
     next[d] = total;
@@ -171,7 +191,9 @@ void sortByDigit(const Sort& sort, std::uint64_t* from, std::uint64_t* other, st
   // The word loses the digit and keeps the lower key bits, the index and the count so far.
   const std::uint64_t keep =
       ((std::uint64_t{1} << shift) - 1) | (top ? 0 : ~std::uint64_t{0} << sort.countShift);
-  SmallerDigits<Layers> smaller;
+  SmallerDigits<Layers>& smaller = pass.smaller;
+  smaller.recent.fill({});
+  smaller.earlier.fill({});
   for (std::size_t first = 0; first < size; first += smaller.kMostBetweenFlushes) {
     const std::size_t last = std::min(size, first + smaller.kMostBetweenFlushes);
     for (std::size_t i = first; i < last; ++i) {
@@ -187,7 +209,7 @@ void sortByDigit(const Sort& sort, std::uint64_t* from, std::uint64_t* other, st
   for (std::size_t d = 0; d < kDigits; ++d) {
     if (counts[d] == 0) continue;
     sortPart(sort, other + start, from + start, at + start, counts[d], bitsLeft - digitBits,
-             prefix << digitBits | d, false);
+             prefix << digitBits | d, false, depth + 1);
     start += counts[d];
   }
 }
@@ -195,7 +217,7 @@ void sortByDigit(const Sort& sort, std::uint64_t* from, std::uint64_t* other, st
 // Sorts the part of `size` entries at `from` into sort.words + at, through `other`, which has the
 // same room; the entries' keys agree except in their lowest `bitsLeft` bits.
 void sortPart(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
-              std::size_t size, int bitsLeft, std::uint64_t prefix, bool top) {
+              std::size_t size, int bitsLeft, std::uint64_t prefix, bool top, std::size_t depth) {
   if (!top && bitsLeft > 0) {
     // Bits that all the part's keys share need no pass: a large group of equal symbols, alone in
     // its part, is then done at once. They join the prefix.
@@ -223,9 +245,9 @@ void sortPart(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::
     return;
   }
   if (top && sort.topDigitBits > kDigitBits) {
-    sortByDigit<3>(sort, from, other, at, size, bitsLeft, prefix, top);
+    sortByDigit(sort, topPass, from, other, at, size, bitsLeft, prefix, top, depth);
   } else {
-    sortByDigit<2>(sort, from, other, at, size, bitsLeft, prefix, top);
+    sortByDigit(sort, lowerPasses[depth], from, other, at, size, bitsLeft, prefix, top, depth);
   }
 }
 
@@ -243,5 +265,5 @@ void sortKeysCountingSmaller(std::uint64_t words[], std::uint64_t buffer[], std:
                   .countShift = 64 - indexBits,
                   .topDigitBits = topDigitBitsFor(indexBits, keyBits),
                   .groups = &groups};
-  sortPart(sort, words, buffer, 0, count, keyBits, 0, true);
+  sortPart(sort, words, buffer, 0, count, keyBits, 0, true, 0);
 }

@@ -18,7 +18,8 @@ bool countsFitBesideKeys(int indexBits, int keyBits);
 // Each group of equal keys is handed to placeSortedGroup with `groups` as soon as it is sorted,
 // while its words are still close at hand. On return, words holds the entries in ascending key
 // order, each word the entry's key above its index, and each group of equal keys in the order
-// that an exchange sort leaves it in. Allocates nothing.
+// that an exchange sort leaves it in. Allocates nothing, and takes little of the stack: its
+// counts have static storage, so it must not run in two threads at once.
 void sortKeysCountingSmaller(std::uint64_t words[], std::uint64_t buffer[], std::size_t count,
                              int indexBits, int keyBits, SortedGroups& groups);
 

@@ -22,6 +22,7 @@
 
 #include "testing/texts.h"
 #include "tests/program_runner.h"
+#include "tests/sanitizers.h"
 
 namespace {
 
@@ -74,16 +75,20 @@ struct RunCase {
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
-// Runs the program under test in `folder` with `typed` as its input; Windows line ends in its
-// output are read as LF.
+// Runs the program under test in `folder` with `typed` as its input, with a stack of
+// `stackLimit` bytes when that is not 0; Windows line ends in its output are read as LF.
 ProgramResult runInFolder(const std::string& folder, const std::string& typed,
-                          std::vector<std::string> environment) {
+                          std::vector<std::string> environment, std::uint64_t stackLimit = 0) {
   std::vector<std::string> command;
   if (!settings().runner.empty()) command.push_back(settings().runner);
   command.push_back(settings().program);
   environment.push_back("WINEDEBUG=-all");
   RunOptions options;
   options.environment = std::move(environment);
+  options.stackLimit = stackLimit;
+  // The environment's strings stand on the stack, and so does the system's loader: on a small
+  // stack only what the case asks for is given.
+  options.onlyThatEnvironment = stackLimit != 0;
   ProgramResult result = runProgram(command, folder, typed, options);
   if (settings().windows) result.output = withoutCarriageReturns(result.output);
   return result;
@@ -91,7 +96,8 @@ ProgramResult runInFolder(const std::string& folder, const std::string& typed,
 
 // Places the fixture files and folders in a new folder and runs the program there.
 ProgramResult runCase(const std::vector<PlacedFile>& files, const std::vector<std::string>& folders,
-                      const std::string& typed, const std::vector<std::string>& environment) {
+                      const std::string& typed, const std::vector<std::string>& environment,
+                      std::uint64_t stackLimit = 0) {
   TemporaryFolder folder;
   for (const PlacedFile& file : files) {
     std::filesystem::copy_file(settings().fixtures / file.fixture,
@@ -100,7 +106,7 @@ ProgramResult runCase(const std::vector<PlacedFile>& files, const std::vector<st
   for (const std::string& name : folders) {
     std::filesystem::create_directory(std::filesystem::path(folder.path) / name);
   }
-  return runInFolder(folder.path, typed, environment);
+  return runInFolder(folder.path, typed, environment, stackLimit);
 }
 
 // The wait for a key that ends every expected output. On Windows the command processor writes
@@ -159,6 +165,30 @@ TEST_P(RunTest, WritesTheExpectedDialogueAndExitStatus) {
       settings().fixtures / "expected" / (c.expected + ".windows.out");
   if (settings().windows && std::filesystem::exists(windowsForm)) expected = windowsForm;
   expectDialogue(result.output, readFixture(expected));
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  EXPECT_EQ(result.errors, "");
+}
+
+// The smallest stack a run must work with, as a program that writes one line with iostreams
+// does: the system's loader and the environment take some of it, and where the stack starts is
+// random by up to a few KiB. Each path writes the same bytes there as with the usual 8 MiB.
+constexpr std::uint64_t kSmallestStack = 16 << 10;
+
+TEST_P(RunTest, WritesTheSameOnASixteenKibibyteStack) {
+  const RunCase& c = GetParam();
+#ifdef HOLDING_VALUE_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs a stack of its own far beyond 16 KiB";
+#endif
+  if (!settings().runner.empty())
+    GTEST_SKIP() << "the runner (" << settings().runner << ") needs a stack of its own";
+  if (c.posixNamesOnly && settings().windows) GTEST_SKIP() << "file name rules differ";
+  const std::string locale = missingLocale(c.environment);
+  if (!locale.empty()) GTEST_SKIP() << "the locale " << locale << " is not installed here";
+  const ProgramResult result = runCase(c.files, c.folders, c.typed, c.environment, kSmallestStack);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  expectDialogue(result.output,
+                 readFixture(settings().fixtures / "expected" / (c.expected + ".out")));
   EXPECT_EQ(result.exitCode, c.exitCode);
   EXPECT_EQ(result.errors, "");
 }
@@ -359,22 +389,27 @@ INSTANTIATE_TEST_SUITE_P(
 // ends the file, so only four records are read there. garbage.bin's first line holds no number,
 // so its table is empty; garbage_records.txt says 40 and holds 36 records of random bytes, so
 // four entries stay empty and an empty typed symbol, or input that has ended, finds one of them.
-INSTANTIATE_TEST_SUITE_P(
-    Garbage, RunTest,
-    testing::Values(RunCase{"binary_garbage", {{"garbage.bin", "h.txt"}}, "h.txt\nAAA\n",
-                            "garbage_bin", kNotFound},
-                    RunCase{"binary_garbage_typed_symbol",
-                            {{"garbage.bin", "h.txt"}},
-                            std::string("h.txt\n\xff\0\x1a\r\n", 11),
-                            "garbage_bin",
-                            kNotFound},
-                    RunCase{"garbage_records", {{"garbage_records.txt", "h.txt"}}, "h.txt\n\n",
-                            "garbage_records", kReported},
-                    RunCase{"garbage_records_input_ends",
-                            {{"garbage_records.txt", "h.txt"}},
-                            "h.txt\n",
-                            "garbage_records",
-                            kReported}));
+INSTANTIATE_TEST_SUITE_P(Garbage, RunTest,
+                         testing::Values(RunCase{"binary_garbage",
+                                                 {{"garbage.bin", "h.txt"}},
+                                                 "h.txt\nAAA\n",
+                                                 "garbage_bin",
+                                                 kNotFound},
+                                         RunCase{"binary_garbage_typed_symbol",
+                                                 {{"garbage.bin", "h.txt"}},
+                                                 std::string("h.txt\n\xff\0\x1a\r\n", 11),
+                                                 "garbage_bin",
+                                                 kNotFound},
+                                         RunCase{"garbage_records",
+                                                 {{"garbage_records.txt", "h.txt"}},
+                                                 "h.txt\n\n",
+                                                 "garbage_records",
+                                                 kReported},
+                                         RunCase{"garbage_records_input_ends",
+                                                 {{"garbage_records.txt", "h.txt"}},
+                                                 "h.txt\n",
+                                                 "garbage_records",
+                                                 kReported}));
 
 TEST(LongLineTest, ARecordLineOfTwentyMegabytesIsReportedWhole) {
   TemporaryFolder folder;

@@ -16,7 +16,9 @@
 #include <sys/statfs.h>
 #endif
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -127,13 +129,12 @@ std::string textOf(const std::filesystem::path& path) {
 class MillionHoldingsLimitTest : public AddressSpaceLimitTest {};
 
 TEST_P(MillionHoldingsLimitTest, EndsAsPromised) {
-  const std::filesystem::path holdings = sharedFile(
-      "million.txt", [](std::ostream& file) { file << generateHoldings(1'000'000, 1); });
+  const std::filesystem::path holdings =
+      sharedFile("million.txt", [](std::ostream& file) { file << generateHoldings(1'000'000, 1); });
   std::filesystem::create_symlink(holdings, std::filesystem::path(folder.path) / "million.txt");
   std::string head(64, '\0');
   std::ifstream(holdings, std::ios::binary).read(head.data(), 64);
-  const std::string symbol =
-      head.substr(head.find('\n') + 1, head.find(' ') - head.find('\n') - 1);
+  const std::string symbol = head.substr(head.find('\n') + 1, head.find(' ') - head.find('\n') - 1);
   const std::string typed = "million.txt\n" + symbol + "\n";
   // What this build of the program writes for this file without a limit, made once for them: the
   // name holds the program's size and time and the file's time, so another build or another file
@@ -146,25 +147,25 @@ TEST_P(MillionHoldingsLimitTest, EndsAsPromised) {
   };
   const std::string build = std::to_string(std::filesystem::file_size(program)) + "-" +
                             timeOf(program) + "-" + timeOf(holdings);
-  const std::filesystem::path whole = sharedFile("million-" + build + ".out", [&](std::ostream& out) {
-    const ProgramResult unlimited = run(folder.path, typed);
-    if (unlimited.exitCode == 0) out << unlimited.output;
-  });
+  const std::filesystem::path whole =
+      sharedFile("million-" + build + ".out", [&](std::ostream& out) {
+        const ProgramResult unlimited = run(folder.path, typed);
+        if (unlimited.exitCode == 0) out << unlimited.output;
+      });
   const std::string expected = textOf(whole);
   ASSERT_FALSE(expected.empty()) << "the run without a limit did not report";
   expectEndsAsPromised(typed, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, MillionHoldingsLimitTest,
-    testing::Values(AddressSpaceCase{8, false}, AddressSpaceCase{12, false},
-                    AddressSpaceCase{16, false}, AddressSpaceCase{24, false},
-                    AddressSpaceCase{32, false}, AddressSpaceCase{48, false},
-                    AddressSpaceCase{64, false}, AddressSpaceCase{80, false},
-                    AddressSpaceCase{96, false}, AddressSpaceCase{112, false},
-                    AddressSpaceCase{128, false}, AddressSpaceCase{160, true},
-                    AddressSpaceCase{256, true}),
-    limitName);
+INSTANTIATE_TEST_SUITE_P(Limits, MillionHoldingsLimitTest,
+                         testing::Values(AddressSpaceCase{8, false}, AddressSpaceCase{12, false},
+                                         AddressSpaceCase{16, false}, AddressSpaceCase{24, false},
+                                         AddressSpaceCase{32, false}, AddressSpaceCase{48, false},
+                                         AddressSpaceCase{64, false}, AddressSpaceCase{80, false},
+                                         AddressSpaceCase{96, false}, AddressSpaceCase{112, false},
+                                         AddressSpaceCase{128, false}, AddressSpaceCase{160, true},
+                                         AddressSpaceCase{256, true}),
+                         limitName);
 
 // The listing and the search need room for the longest symbols too: for a line each of them, the
 // typed symbol that could equal one, and the rows they are written in.
@@ -179,7 +180,8 @@ TEST_P(LongSymbolsLimitTest, EndsAsPromised) {
   std::filesystem::create_symlink(holdings, std::filesystem::path(folder.path) / "long.txt");
   // The symbols in order, three to a row, the short one padded; then A's report.
   const std::string whole = "Enter the filename: \nAvailable stocks: \n\nA    " + symbol + "x" +
-                            symbol + "y\n" + symbol + "z\n\nEnter the symbol: \n\n"
+                            symbol + "y\n" + symbol +
+                            "z\n\nEnter the symbol: \n\n"
                             "Company Name:                                        Ay\n"
                             "Number of Shares:                                     1\n"
                             "Current Price (per share):                         1.00\n"
@@ -190,7 +192,8 @@ TEST_P(LongSymbolsLimitTest, EndsAsPromised) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, LongSymbolsLimitTest,
                          testing::Values(AddressSpaceCase{192, false}, AddressSpaceCase{256, false},
-                                         AddressSpaceCase{293, false}, AddressSpaceCase{332, false}),
+                                         AddressSpaceCase{293, false},
+                                         AddressSpaceCase{332, false}),
                          limitName);
 
 // Limits under which the whole run goes through, with the most memory of all the tests.
@@ -216,6 +219,41 @@ TEST_F(MemoryLimitTest, ARecordLineLongerThanTheMemoryLeftIsAMemoryError) {
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.output,
             "Enter the filename: Error: not enough memory to read long.txt\n" + std::string(kWait));
+}
+
+// The deepest paths of a run, on the smallest stack that a program writing one line with
+// iostreams runs on: ordering a million generated holdings (the radix sort's passes, one below the
+// other), then symbols that tie on their first seven bytes (the plain sort of the long ones), and
+// listing them all. Each writes what the same build writes with the usual stack. Only the
+// environment that the run needs is given: its strings stand on the stack too.
+TEST(SmallStackTest, LargeFilesRunAsWithAWholeStack) {
+#ifdef HOLDING_VALUE_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs a stack of its own far beyond 16 KiB";
+#endif
+  TemporaryFolder folder;
+  const std::filesystem::path holdings =
+      sharedFile("million.txt", [](std::ostream& file) { file << generateHoldings(1'000'000, 1); });
+  std::filesystem::create_symlink(holdings, std::filesystem::path(folder.path) / "million.txt");
+  {
+    std::ofstream file(std::filesystem::path(folder.path) / "long.txt", std::ios::binary);
+    file << "30000\n";
+    for (int i = 0; i < 30000; ++i) {
+      file << "SYMBOL" << (i * 7919 % 97) << (i % 3 == 0 ? "" : "X") << " Co " << i % 5 << "# " << i
+           << " 1.5\n";
+    }
+  }
+  for (const std::string typed : {"million.txt\nAAA\n", "long.txt\nSYMBOL5X\n"}) {
+    RunOptions whole;
+    whole.onlyThatEnvironment = true;
+    const ProgramResult expected = run(folder.path, typed, whole);
+    RunOptions small = whole;
+    small.stackLimit = 16 << 10;
+    const ProgramResult result = run(folder.path, typed, small);
+    EXPECT_EQ(result.signal, 0) << typed;
+    EXPECT_EQ(result.exitCode, expected.exitCode) << typed;
+    EXPECT_TRUE(result.output == expected.output) << typed << shown(result.output);
+    EXPECT_EQ(result.errors, "");
+  }
 }
 
 TEST(EndlessFileTest, LinesAfterTheLastRecordAreNotRead) {
@@ -482,6 +520,50 @@ TEST_F(TypedInputTest, AFileIsLeftJustAfterWhatTheProgramUsed) {
       << shown(result.output);
 }
 
+// Files past the offsets that 32 bits hold, which the 32-bit builds read as any other. The files
+// are sparse, so they cost no disk; where the file system does not keep holes, the test skips.
+class LargeFileTest : public TypedInputTest {
+ protected:
+  // Whether `path` takes far less disk than its size.
+  static bool sparse(const std::filesystem::path& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 &&
+           static_cast<std::uint64_t>(status.st_blocks) * 512 < (std::uint64_t{1} << 20);
+  }
+};
+
+// Its records are in the first 40 bytes, and the lines after them, three GiB of NUL bytes, are
+// never read.
+TEST_F(LargeFileTest, AHoldingsFileOfThreeGibibytesIsRead) {
+  const std::filesystem::path big = std::filesystem::path(folder.path) / "big.txt";
+  std::ofstream(big, std::ios::binary) << "1\nACME Acme Widget Works# 250 12.5\n";
+  const ProgramResult small = run(folder.path, "big.txt\nACME\n");
+  ASSERT_EQ(truncate(big.c_str(), static_cast<off_t>(std::uint64_t{3} << 30)), 0)
+      << std::strerror(errno);
+  if (!sparse(big)) GTEST_SKIP() << "the file system here keeps no holes in files";
+  const ProgramResult result = run(folder.path, "big.txt\nACME\n");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << shown(result.output);
+  EXPECT_EQ(result.output, small.output);
+  EXPECT_TRUE(result.output.find("Acme Widget Works") != std::string::npos);
+}
+
+// Typed input that stands five GiB into its file is read in blocks, and the file's offset is set
+// back to just after the key, where the next reader goes on.
+TEST_F(LargeFileTest, TypedInputBeyondFourGibibytesIsGivenBackAfterTheKey) {
+  RunOptions options;
+  options.inputOffset = (std::uint64_t{5} << 30) + 3;
+  const ProgramResult result =
+      runProgram({"sh", "-c", "\"$0\"; status=$?; cat; exit $status", HOLDING_VALUE_PROGRAM},
+                 folder.path, "holdings.txt\nKO\nxfurther line\n", options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << shown(result.output);
+  EXPECT_TRUE(result.output.find("The Coca-Cola Company") != std::string::npos)
+      << shown(result.output);
+  EXPECT_TRUE(result.output.ends_with(std::string(kWait) + "further line\n"))
+      << shown(result.output);
+}
+
 // A typed line from a regular file is read in blocks of 64 KiB; the file's offset is then set
 // back to just after what the program took, so the next reader finds all the rest. The symbol's
 // line end falls one byte before the end of the second block read, on its last byte, or on the
@@ -502,8 +584,8 @@ TEST_P(LongTypedLineTest, TheRestOfTheFileIsLeftAfterTheKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LongTypedLineTest,
-                         testing::Values(std::size_t{65534}, std::size_t{65535},
-                                         std::size_t{65536}, std::size_t{1} << 20));
+                         testing::Values(std::size_t{65534}, std::size_t{65535}, std::size_t{65536},
+                                         std::size_t{1} << 20));
 
 // The key at the wait is one character: a UTF-8 character's bytes together. From a file, a byte
 // that does not continue the character stays there; from a pipe the rest is left all the same.

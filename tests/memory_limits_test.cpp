@@ -106,10 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         RoomCase{"nothing_told", "missing", kNoLimit, {}, kNoLimit}),
     [](const testing::TestParamInfo<RoomCase>& c) { return c.param.name; });
 
-// The readers look at the first 16 KiB of a file and at paths of up to 8 KiB: a line that ends
-// inside those bytes is read, one beyond them is taken as missing, on each side of the bound.
+// The readers take a file one line at a time, however long the file, and keep a line of up to
+// 8 KiB and 256 bytes: a longer one is taken as missing, on each side of the bound, and the
+// lines after it are read on. Each case writes a tree of its own under a temporary folder.
 class ReadingBoundsTest : public testing::Test {
  protected:
+  static constexpr std::size_t kLongestLine = 8192 + 256;
+
   void SetUp() override {
     root_ = std::filesystem::temp_directory_path() /
             ("holding-value-bounds-" + std::to_string(std::random_device{}()));
@@ -119,28 +122,90 @@ class ReadingBoundsTest : public testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
+  // Writes `text` to the file `relative` of the tree, making its folders.
+  void write(const std::string& relative, const std::string& text) {
+    const std::filesystem::path path = root_ / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
   // A meminfo whose MemAvailable line ends `lineEnd` bytes into the file.
   void writeMeminfo(std::size_t lineEnd) {
     const std::string line = "MemAvailable:    1000 kB\n";
-    std::ofstream file(root_ / "proc/meminfo", std::ios::binary);
-    file << std::string(lineEnd - line.size() - 1, 'x') << '\n' << line;
+    std::string filler;
+    while (filler.size() + 100 < lineEnd - line.size()) filler += std::string(99, 'x') + "\n";
+    filler += std::string(lineEnd - line.size() - filler.size() - 1, 'y') + "\n";
+    write("proc/meminfo", filler + line);
   }
+  std::string root() const { return root_.string(); }
   std::filesystem::path root_;
 };
 
-TEST_F(ReadingBoundsTest, AKeyWithinTheFirstSixteenKibibytesIsRead) {
-  for (const std::size_t lineEnd : {std::size_t{16383}, std::size_t{16384}}) {
+TEST_F(ReadingBoundsTest, AKeyIsReadWhereverItStandsInTheFile) {
+  for (const std::size_t lineEnd : {std::size_t{100}, std::size_t{16383}, std::size_t{16384},
+                                    std::size_t{16385}, std::size_t{100000}}) {
     writeMeminfo(lineEnd);
-    EXPECT_EQ(availableMachineBytes(root_.string()), 1000u * 1024) << lineEnd;
+    EXPECT_EQ(availableMachineBytes(root()), 1000u * 1024) << lineEnd;
   }
 }
 
-TEST_F(ReadingBoundsTest, AKeyWhoseLineEndsBeyondTheFirstSixteenKibibytesIsMissing) {
-  // Only the line end beyond the bound, the number cut by it, or the whole line beyond it.
-  for (const std::size_t lineEnd : {std::size_t{16385}, std::size_t{16389}, std::size_t{16410}}) {
-    writeMeminfo(lineEnd);
-    EXPECT_EQ(availableMachineBytes(root_.string()), kNoLimit) << lineEnd;
+TEST_F(ReadingBoundsTest, ALineLongerThanTheBoundIsMissingAndTheNextIsRead) {
+  for (const std::size_t length : {kLongestLine - 1, kLongestLine, kLongestLine + 1,
+                                   kLongestLine + 4096, std::size_t{100000}}) {
+    // The key's own line padded to `length` bytes: read while it fits.
+    write("proc/meminfo", "MemAvailable:    1000 kB" + std::string(length - 24, ' ') + "\n");
+    EXPECT_EQ(availableMachineBytes(root()), length <= kLongestLine ? 1000u * 1024 : kNoLimit)
+        << length;
+    // A line too long to keep before the key's.
+    write("proc/meminfo", std::string(length, 'x') + "\nMemAvailable:    2000 kB\n");
+    EXPECT_EQ(availableMachineBytes(root()), 2000u * 1024) << length;
   }
+}
+
+// A v1 memory group of 20 MB whose line in /proc/self/cgroup comes after other controllers'
+// long paths: its limit holds wherever the line ends.
+TEST_F(ReadingBoundsTest, TheMemoryGroupIsFoundAfterAnyNumberOfOtherLines) {
+  write("sys/fs/cgroup/memory/box/memory.limit_in_bytes", "20000000\n");
+  write("sys/fs/cgroup/memory/box/memory.usage_in_bytes", "1000000\n");
+  for (const std::size_t others :
+       {std::size_t{0}, std::size_t{12}, std::size_t{13}, std::size_t{40}}) {
+    std::string groups;
+    for (std::size_t i = 0; i < others; ++i) {
+      groups += std::to_string(i + 2) + ":cpu,cpuacct:/" + std::string(1300, 'p') + "\n";
+    }
+    groups += "1:memory:/box\n";
+    write("proc/self/cgroup", groups);
+    EXPECT_EQ(controlGroupRoom(root()), 19'000'000u) << groups.size() << " bytes";
+  }
+}
+
+// Linux refuses paths longer than 4,096 bytes: a group path just under that is read; one longer
+// than the paths looked at is no limit, and nothing breaks.
+TEST_F(ReadingBoundsTest, AGroupPathUpToTheSystemsLongestIsRead) {
+  const std::string folder = "/" + std::string(200, 'g');
+  std::string nearLongest;
+  while (nearLongest.size() + folder.size() < 4000) nearLongest += folder;
+  write("sys/fs/cgroup" + nearLongest + "/memory.max", "30000000\n");
+  write("sys/fs/cgroup" + nearLongest + "/memory.current", "10000000\n");
+  write("proc/self/cgroup", "0::" + nearLongest + "\n");
+  EXPECT_EQ(controlGroupRoom(root()), 20'000'000u);
+  for (const std::size_t length : {std::size_t{8200}, kLongestLine + 10, std::size_t{70000}}) {
+    write("proc/self/cgroup", "0::/" + std::string(length, 'g') + "\n");
+    EXPECT_EQ(controlGroupRoom(root()), kNoLimit) << length;
+  }
+}
+
+// A v2 group whose limit can be read but whose usage cannot (no memory.current, or a folder of
+// that name) has its limit applied to what the process itself holds.
+TEST_F(ReadingBoundsTest, ALimitWithoutAUsageIsAppliedToWhatTheProcessHolds) {
+  write("proc/self/status", "Name:\tholding-value\nVmSize:\t   9000 kB\nVmRSS:\t   3000 kB\n");
+  write("proc/self/cgroup", "0::/box\n");
+  write("sys/fs/cgroup/box/memory.max", "20000000\n");
+  EXPECT_EQ(controlGroupRoom(root()), 20'000'000u - 3000u * 1024);
+  std::filesystem::create_directories(root_ / "sys/fs/cgroup/box/memory.current");
+  EXPECT_EQ(controlGroupRoom(root()), 20'000'000u - 3000u * 1024);
+  // Without even that, the limit itself is the room.
+  std::filesystem::remove(root_ / "proc/self/status");
+  EXPECT_EQ(controlGroupRoom(root()), 20'000'000u);
 }
 
 TEST(RoomUnderTest, IsWhatIsLeftAndNeverLess) {

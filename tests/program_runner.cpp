@@ -58,7 +58,16 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
   const std::filesystem::path inputPath = std::filesystem::path(streams.path) / "typed";
   const std::filesystem::path outputPath = std::filesystem::path(streams.path) / "output";
   const std::filesystem::path errorPath = std::filesystem::path(streams.path) / "errors";
-  std::ofstream(inputPath, std::ios::binary) << typed;
+  if (options.inputOffset == 0) {
+    std::ofstream(inputPath, std::ios::binary) << typed;
+  } else {
+    const int fd = open(inputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool written = fd >= 0 && pwrite(fd, typed.data(), typed.size(),
+                                           static_cast<off_t>(options.inputOffset)) ==
+                                        static_cast<ssize_t>(typed.size());
+    if (fd >= 0) close(fd);
+    if (!written) throw std::runtime_error("typed input cannot be placed there");
+  }
 
   // A pipe's buffer holds the few lines typed, so they are all written before the program runs.
   int pipeEnds[2] = {-1, -1};
@@ -75,6 +84,10 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     const int in = options.inputThroughPipe ? pipeEnds[0] : open(inputPath.c_str(), O_RDONLY);
+    if (options.inputOffset != 0 &&
+        lseek(in, static_cast<off_t>(options.inputOffset), SEEK_SET) == -1) {
+      _exit(127);
+    }
     const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(err, 2) < 0 ||
         chdir(workDirectory.c_str()) != 0) {
@@ -100,12 +113,14 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
     if (in != 0) close(in);
     if (err != 2) close(err);
     for (const auto& [resource, bytes] :
-         {std::pair{RLIMIT_AS, options.addressSpaceLimit}, std::pair{RLIMIT_DATA, options.dataLimit}}) {
+         {std::pair{RLIMIT_AS, options.addressSpaceLimit},
+          std::pair{RLIMIT_DATA, options.dataLimit}, std::pair{RLIMIT_STACK, options.stackLimit}}) {
       const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
       if (bytes != 0 && setrlimit(resource, &limit) != 0) _exit(127);
     }
     // As a shell starts it: a signal this process ignores would stay ignored in the program.
     signal(SIGPIPE, SIG_DFL);
+    if (options.onlyThatEnvironment) clearenv();
     for (const std::string& entry : options.environment) {
       putenv(const_cast<char*>(entry.c_str()));
     }

@@ -21,11 +21,14 @@ enum class OutputTo { file, fullDevice, closed };
 // How to start a run, beyond its command and input.
 struct RunOptions {
   std::vector<std::string> environment = {};  // "NAME=value" entries added to the environment
+  bool onlyThatEnvironment = false;           // whether they are the whole of it
   int timeoutSeconds = 120;
   std::uint64_t addressSpaceLimit = 0;  // RLIMIT_AS for the program, or 0 for none
   std::uint64_t dataLimit = 0;          // RLIMIT_DATA for the program, or 0 for none
+  std::uint64_t stackLimit = 0;         // RLIMIT_STACK for the program, or 0 for none
   OutputTo output = OutputTo::file;
   bool inputThroughPipe = false;  // a pipe instead of a file; leftOver is read from it
+  std::uint64_t inputOffset = 0;  // where in its file the typed input starts, after a hole
 };
 
 // Runs `command` (the program first, then its arguments; found on PATH when it has no slash) in

@@ -201,15 +201,68 @@ TEST_P(TerminalSignalTest, ASignalDuringTheWaitEndsTheRunWithTheTerminalPutBack)
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
                          testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
                                          SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,
-                                         SIGTRAP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
-                                         SIGPWR, SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMIN + 1,
-                                         SIGRTMAX),
+                                         SIGTRAP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPWR,
+                                         SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX),
                          [](const testing::TestParamInfo<int>& c) {
                            const char* const name = sigabbrev_np(c.param);
                            if (name != nullptr) return std::string(name);
-                           return c.param == SIGRTMAX ? std::string("RTMAX")
-                                                      : "RTMIN" + std::to_string(c.param - SIGRTMIN);
+                           return c.param == SIGRTMAX
+                                      ? std::string("RTMAX")
+                                      : "RTMIN" + std::to_string(c.param - SIGRTMIN);
                          });
+
+// On the smallest stack a program writing one line with iostreams runs on, the wait still takes
+// a whole key, a signal caught during it (SIGCONT, whose handler sets the wait's settings again)
+// still returns to it, and the terminal is put back. Only the environment the run needs is
+// given: its strings stand on the stack too.
+TEST(TerminalWaitTest, WorksOnASixteenKibibyteStack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs a stack of its own far beyond 16 KiB";
+#endif
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ready()) << "no pseudo-terminal";
+  const termios before = terminal.settings();
+  TemporaryFolder folder;
+  std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
+                             std::filesystem::path(folder.path) / "holdings.txt");
+  const pid_t shell = startOnTerminal(
+      terminal, folder.path,
+      {"/bin/sh", "-c", "ulimit -s 16 && exec env -i \"$0\"", HOLDING_VALUE_PROGRAM});
+  ASSERT_GT(shell, 0);
+  struct Reap {
+    pid_t pid;
+    ~Reap() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } reap{shell};
+  std::string seen;
+  ASSERT_TRUE(terminal.readUntil(seen, "Enter the filename: ", std::chrono::seconds(20))) << seen;
+  terminal.type("holdings.txt\n");
+  ASSERT_TRUE(terminal.readUntil(seen, "Enter the symbol: ", std::chrono::seconds(20))) << seen;
+  terminal.type("KO\n");
+  ASSERT_TRUE(
+      terminal.readUntil(seen, "Press any key to continue . . . ", std::chrono::seconds(20)))
+      << seen;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while ((terminal.settings().c_lflag & (ICANON | ECHO)) != 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(terminal.settings().c_lflag & (ICANON | ECHO), 0u) << "no single keys";
+  EXPECT_TRUE(seen.find("24432.00") != std::string::npos) << seen;
+  // The shell has become the program.
+  ASSERT_EQ(kill(shell, SIGCONT), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  terminal.type("\xC3\xBC");
+  int status = 0;
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (waitpid(shell, &status, WNOHANG) == 0 && Clock::now() < end) {
+    terminal.drain(seen, std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << seen;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+  EXPECT_TRUE(sameSettings(terminal.settings(), before));
+}
 
 // Ctrl-Z's signal, SIGTSTP, stops the run with the terminal put back as it was, so that the shell
 // gets its terminal whole, and the wait takes single keys again once the shell continues it. A
@@ -238,7 +291,8 @@ TEST(TerminalStopTest, ASuspendPutsTheTerminalBackWhileStopped) {
   terminal.type("holdings.txt\n");
   ASSERT_TRUE(terminal.readUntil(seen, "Enter the symbol: ", std::chrono::seconds(20))) << seen;
   terminal.type("KO\n");
-  ASSERT_TRUE(terminal.readUntil(seen, "Press any key to continue . . . ", std::chrono::seconds(20)));
+  ASSERT_TRUE(
+      terminal.readUntil(seen, "Press any key to continue . . . ", std::chrono::seconds(20)));
   const auto singleKeys = [&] {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while ((terminal.settings().c_lflag & (ICANON | ECHO)) != 0) {
