@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -16,6 +17,7 @@
 #include "holdings/numbers.h"
 #include "holdings/recent_texts.h"
 #include "holdings/stream_read.h"
+#include "holdings/text_pool.h"
 
 namespace {
 
@@ -185,26 +187,54 @@ const char* scanRecordInWindow(const char* line, const char* readable, RecordFie
 // copy of a text that ends just before it.
 constexpr std::size_t kBufferPadding = 1 + kPaddedTextCopy + 8;
 
+// The bytes in front of the first line of the buffer, where a long text that keeps the buffer
+// writes its length (adoptLongText).
+constexpr std::size_t kFrontGap = 16;
+static_assert(kFrontGap >= kAdoptedTextFront && kFrontGap % 2 == 0);
+
 std::size_t capacityOf(const HoldingsFile& file) {
-  return file.buffer.empty() ? 0 : file.buffer.size() - kBufferPadding;
+  return file.size == 0 ? 0 : file.size - kBufferPadding;
+}
+
+// A new buffer for `file` with room for `bytes` after its front gap, holding nothing yet. Throws
+// std::bad_alloc, leaving `file` as it was, when it cannot be had.
+std::unique_ptr<char[], GiveBudgeted> newBuffer(std::size_t bytes, std::size_t& size) {
+  size = kFrontGap + bytes + kBufferPadding;
+  std::unique_ptr<char[], GiveBudgeted> buffer(
+      static_cast<char*>(takeBudgeted(size, alignof(std::max_align_t))));
+  if (buffer == nullptr) throw std::bad_alloc();
+  return buffer;
 }
 
 // Makes room at the end of the buffer for more bytes: moves the bytes not yet taken to its front,
-// or, when they fill it, doubles it. Throws std::bad_alloc, leaving the buffer as it was, when
-// memory for the larger one cannot be had.
+// or, when they fill it, grows it by a quarter, at least a block. Throws std::bad_alloc, leaving
+// the buffer as it was, when memory for the larger one cannot be had.
 void makeRoom(HoldingsFile& file) {
-  if (file.start > 0) {
-    std::memmove(file.buffer.data(), file.buffer.data() + file.start, file.end - file.start);
-    file.end -= file.start;
-    file.complete = file.complete > file.start ? file.complete - file.start : 0;
-    file.start = 0;
+  if (file.buffer == nullptr) {
+    file.buffer = newBuffer(kHoldingsBlockBytes, file.size);
+    file.start = file.complete = file.end = kFrontGap;
+    return;
+  }
+  if (file.start > kFrontGap) {
+    const std::size_t taken = file.start - kFrontGap;
+    std::memmove(file.buffer.get() + kFrontGap, file.buffer.get() + file.start,
+                 file.end - file.start);
+    file.end -= taken;
+    file.complete = file.complete > file.start ? file.complete - taken : kFrontGap;
+    file.start = kFrontGap;
   }
   if (file.end < capacityOf(file)) return;
-  const std::size_t capacity = file.buffer.empty() ? kHoldingsBlockBytes : capacityOf(file) * 2;
-  if (capacity < capacityOf(file)) throw std::bad_alloc();
-  std::vector<char> grown(capacity + kBufferPadding);
-  if (file.end > 0) std::memcpy(grown.data(), file.buffer.data(), file.end);
-  file.buffer.swap(grown);
+  // By a quarter rather than twice: the address space and the budget a long line takes stay
+  // close to its size, and growing in place costs no copy.
+  const std::size_t growth = std::max(capacityOf(file) / 4, kHoldingsBlockBytes);
+  const std::size_t capacity = capacityOf(file) + growth;
+  if (capacity < capacityOf(file) || capacity > SIZE_MAX - kBufferPadding) throw std::bad_alloc();
+  // Grown in place where the C library can, so that a long line is never held twice.
+  void* const grown = resizeBudgeted(file.buffer.get(), capacity + kBufferPadding);
+  if (grown == nullptr) throw std::bad_alloc();
+  static_cast<void>(file.buffer.release());
+  file.buffer.reset(static_cast<char*>(grown));
+  file.size = capacity + kBufferPadding;
 }
 
 // Reads more of the stream into the buffer: what one read gives, so that a pipe is never waited
@@ -216,8 +246,8 @@ bool fill(HoldingsFile& file) {
   const std::size_t from = file.end;
   std::size_t got = 0;
   // Nothing is read through stdio before, so stdio holds nothing to skip.
-  switch (readDescriptor(descriptorOf(file.stream), file.buffer.data() + from,
-                         capacityOf(file) - from, got)) {
+  switch (readDescriptor(descriptorOf(file.stream), file.buffer.get() + from,
+                         std::min(capacityOf(file) - from, kHoldingsBlockBytes), got)) {
     case StreamRead::got:
       break;
     case StreamRead::ended:
@@ -250,6 +280,41 @@ bool lineAhead(HoldingsFile& file) {
     if (!fill(file) && file.state == FileState::failed) return false;
   }
   return true;
+}
+
+// Keeps the record whose fields are `fields`, the first line in the buffer, which ends just before
+// `next`, and has a text of kOwnBlockTextLength bytes or more: its longer text keeps the buffer
+// itself as its block, and the file reads on in a new buffer that holds what followed the line,
+// so that a long text is never held twice. The shorter text, at most half the line, is copied.
+// Throws std::bad_alloc, having left the buffer to the file, when memory cannot be had.
+void keepLongRecord(HoldingsFile& file, const char* next, const RecordFields& fields, Text& symbol,
+                    Text& name, TextPool& symbolPool, TextPool& namePool) {
+  const bool nameKeepsBuffer = fields.companyName.size() >= fields.symbol.size();
+  // The other text first: the long one's length is written over the bytes in front of it.
+  if (nameKeepsBuffer) {
+    symbol = keepText(symbolPool, fields.symbol);
+  } else {
+    name = keepText(namePool, fields.companyName);
+  }
+  const auto after = static_cast<std::size_t>(next - file.buffer.get());
+  const std::size_t rest = file.end - after;
+  std::size_t size = 0;
+  std::unique_ptr<char[], GiveBudgeted> fresh =
+      newBuffer(std::max(kHoldingsBlockBytes, rest), size);
+  if (rest > 0) std::memcpy(fresh.get() + kFrontGap, next, rest);
+  char* const kept = file.buffer.get();
+  if (nameKeepsBuffer) {
+    name = adoptLongText(namePool, kept, fields.companyName);
+  } else {
+    symbol = adoptLongText(symbolPool, kept, fields.symbol);
+  }
+  // The pool owns the old buffer now.
+  static_cast<void>(file.buffer.release());
+  file.buffer = std::move(fresh);
+  file.size = size;
+  file.complete = file.complete > after ? file.complete - after + kFrontGap : kFrontGap;
+  file.start = kFrontGap;
+  file.end = kFrontGap + rest;
 }
 
 // Splits the record line at `line` into `fields` and returns where its line end is, as scanRecord
@@ -295,7 +360,7 @@ HoldingsFile holdingsFileOn(std::FILE* stream) {
 
 bool readLine(HoldingsFile& file, std::string_view& line) {
   if (!lineAhead(file)) return false;
-  const char* const bytes = file.buffer.data();
+  const char* const bytes = file.buffer.get();
   const auto* newline =
       static_cast<const char*>(std::memchr(bytes + file.start, '\n', file.complete - file.start));
   line = between(bytes + file.start, newline);
@@ -329,15 +394,27 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
   RecordFields fields;
   for (std::int32_t i = 0; i < holdingCount && lineAhead(file);) {
     // Every whole line in the buffer is taken before more is read.
-    const char* const bytes = file.buffer.data();
+    const char* const bytes = file.buffer.get();
     const char* const complete = bytes + file.complete;
-    const char* const readable = bytes + file.buffer.size();
+    const char* const readable = bytes + file.size;
     const char* line = bytes + file.start;
-    while (i < holdingCount && line != complete) {
+    bool keptBuffer = false;
+    while (!keptBuffer && i < holdingCount && line != complete) {
       const std::int32_t batch = std::min(kBatch, holdingCount - i);
       std::int32_t got = 0;
       for (; got < batch && line != complete; ++got) {
+        const char* const lineStart = line;
         line = scanLine(line, complete, readable, fields) + 1;
+        if (got == 0 && lineStart == bytes + kFrontGap &&
+            std::max(fields.symbol.size(), fields.companyName.size()) >= kOwnBlockTextLength) {
+          // A batch of its own, after which the buffer is another.
+          keepLongRecord(file, line, fields, symbols[i], companyNames[i], symbolPool, namePool);
+          shareCounts[i] = fields.shareCount;
+          sharePrices[i] = fields.sharePrice;
+          keptBuffer = true;
+          ++i;
+          break;
+        }
         const auto k = static_cast<std::size_t>(got);
         names[k] = fields.companyName;
         sharedNames[k] = shared(names[k]);
@@ -354,7 +431,7 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
       }
       i += got;
     }
-    file.start = static_cast<std::size_t>(line - bytes);
+    if (!keptBuffer) file.start = static_cast<std::size_t>(line - bytes);
   }
   return file.state == FileState::failed ? ReadResult::readFailed : ReadResult::read;
 }

@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
-#include <vector>
 
+#include "holdings/memory_budget.h"
 #include "holdings/text.h"
 #include "holdings/text_pool.h"
 
@@ -29,13 +30,16 @@ RecordFields parseRecordLine(std::string_view line);
 enum class FileState { reading, ended, failed };
 
 // A holdings file open for reading, read in blocks of up to 128 KiB, each what one read of the
-// stream gives; a line longer than a block makes the block grow to hold it. The stream, opened in
-// text mode by the caller, is not owned: the platform's text mode decides where lines end.
-// `buffer[start, end)` holds bytes read and not yet taken, of which `buffer[0, complete)` ends
-// with a line end. Made by holdingsFileOn; only the functions below change it.
+// stream gives; a line longer than the buffer makes the buffer grow to hold it, in place where
+// the C library can (resizeBudgeted), and a long text of such a line keeps the buffer itself as
+// its block rather than a copy. The stream, opened in text mode by the caller, is not owned: the
+// platform's text mode decides where lines end. `buffer[start, end)` holds bytes read and not yet
+// taken, of which those before `complete` end with a line end; the buffer holds `size` bytes.
+// Made by holdingsFileOn; only the functions below change it.
 struct HoldingsFile {
   std::FILE* stream = nullptr;
-  std::vector<char> buffer;
+  std::unique_ptr<char[], GiveBudgeted> buffer;
+  std::size_t size = 0;
   std::size_t start = 0;
   std::size_t complete = 0;
   std::size_t end = 0;

@@ -81,3 +81,25 @@ void giveBudgeted(void* bytes) noexcept {
   if (held < startLevel) startLevel = held;
   std::free(header->start);
 }
+
+void* resizeBudgeted(void* bytes, std::size_t size) noexcept {
+  auto* const header = static_cast<BlockHeader*>(bytes) - 1;
+  const std::size_t old = header->size;
+  if (size > old && size - old > memoryLeft()) {
+    releaseReserve();
+    return nullptr;
+  }
+  if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+  void* const start = std::realloc(header->start, sizeof(BlockHeader) + size);
+  if (start == nullptr) {
+    releaseReserve();
+    return nullptr;
+  }
+  auto* const moved = static_cast<BlockHeader*>(start);
+  moved->start = start;
+  moved->size = size;
+  held = held - old + size;
+  if (held < startLevel) startLevel = held;
+  if (held - startLevel > peak) peak = held - startLevel;
+  return moved + 1;
+}

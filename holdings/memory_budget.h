@@ -38,4 +38,15 @@ void* takeBudgeted(std::size_t size, std::size_t alignment) noexcept;
 // Gives back bytes that takeBudgeted gave, and what was charged for them; null is ignored.
 void giveBudgeted(void* bytes) noexcept;
 
+// Makes the block `bytes`, which takeBudgeted gave at the plain alignment, hold `size` bytes,
+// keeping its first bytes, as the C library's realloc does (which grows a large block without
+// copying it where it can), charging or giving back the difference, and returns where it now
+// is; null, leaving the block as it was, when the budget or the system refuses.
+void* resizeBudgeted(void* bytes, std::size_t size) noexcept;
+
+// Gives back a block that takeBudgeted or resizeBudgeted gave, as an owner's deleter.
+struct GiveBudgeted {
+  void operator()(void* bytes) const noexcept { giveBudgeted(bytes); }
+};
+
 #endif  // HOLDINGS_MEMORY_BUDGET_H_

@@ -25,6 +25,11 @@ Text storeText(char* to, std::string_view text) {
   return Text{reinterpret_cast<std::uintptr_t>(to)};
 }
 
+Text storeTextInFront(char* to, std::size_t length) {
+  writeHeader(to, length);
+  return Text{reinterpret_cast<std::uintptr_t>(to)};
+}
+
 std::uint64_t pooledHeadOf(std::string_view bytes) {
   char form[1 + sizeof(std::uint64_t) + 8] = {};
   const std::size_t header = writeHeader(form, bytes.size());

@@ -122,6 +122,11 @@ inline std::size_t storedSize(std::size_t length) {
 // storedSize(text.size()) bytes, and returns the pooled Text of it.
 Text storeText(char* to, std::string_view text);
 
+// Writes the length of a stored form in front of `length` bytes that already stand at
+// `to + storedSize(length) - length`, and returns the pooled Text of it; `to` must be at an even
+// address.
+Text storeTextInFront(char* to, std::size_t length);
+
 // storeText for a text of 8 to 254 bytes, copying `copied` bytes from its start, at least its
 // size: a fixed size copies in fixed moves. There must be room for them after the length byte.
 inline Text storeShortText(char* to, std::string_view text, std::size_t copied) {

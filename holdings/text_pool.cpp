@@ -1,6 +1,9 @@
 #include "holdings/text_pool.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
 
 Text keepTextElsewhere(TextPool& pool, std::string_view text) {
   // An even number of bytes, so that every stored form starts at an even address.
@@ -8,8 +11,11 @@ Text keepTextElsewhere(TextPool& pool, std::string_view text) {
   if (text.size() >= kOwnBlockTextLength) {
     // Room in the list first, so that a refusal cannot lose a block that was made.
     pool.longTexts.reserve(pool.longTexts.size() + 1);
-    pool.longTexts.push_back(std::unique_ptr<char[]>(new char[bytes + kPooledTextReadable]));
-    return storeText(pool.longTexts.back().get(), text);
+    char* const block =
+        static_cast<char*>(takeBudgeted(bytes + kPooledTextReadable, alignof(std::max_align_t)));
+    if (block == nullptr) throw std::bad_alloc();
+    pool.longTexts.emplace_back(block);
+    return storeText(block, text);
   }
   if (pool.blocks.empty() || pool.blockSize - pool.used < bytes) {
     std::size_t size = pool.blocks.empty() ? kFirstTextBlockBytes : pool.blockSize;
@@ -23,5 +29,19 @@ Text keepTextElsewhere(TextPool& pool, std::string_view text) {
   }
   const Text kept = storeText(pool.blocks.back().get() + pool.used, text);
   pool.used += bytes;
+  return kept;
+}
+
+Text adoptLongText(TextPool& pool, char* block, std::string_view text) {
+  pool.longTexts.reserve(pool.longTexts.size() + 1);
+  const std::size_t header = storedSize(text.size()) - text.size();
+  char* bytes = block + (text.data() - block);
+  // A stored form starts at an even address.
+  if ((reinterpret_cast<std::uintptr_t>(bytes - header) & 1) != 0) {
+    std::memmove(bytes + 1, bytes, text.size());
+    ++bytes;
+  }
+  const Text kept = storeTextInFront(bytes - header, text.size());
+  pool.longTexts.emplace_back(block);
   return kept;
 }

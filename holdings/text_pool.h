@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "holdings/memory_budget.h"
 #include "holdings/text.h"
 
 // The size of a text pool's first shared block, and the size at which doubling them stops.
@@ -18,12 +19,14 @@ inline constexpr std::size_t kLastTextBlockBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kOwnBlockTextLength = kLastTextBlockBytes / 4;
 
 // Owns the stored forms behind the texts of one table. Short texts share blocks that grow from
-// 4 KiB to 1 MiB; a long text gets a block of its own. Bytes kept here stay at the same address
-// until the pool is destroyed. `used` counts the bytes taken in the last of `blocks`, whose size
-// is `blockSize`; a pool without blocks (new, or moved from) starts a block on its next text.
+// 4 KiB to 1 MiB; a long text gets a block of its own, taken from the budget directly
+// (takeBudgeted), so that a block read into elsewhere can become one (adoptLongText). Bytes kept
+// here stay at the same address until the pool is destroyed. `used` counts the bytes taken in the
+// last of `blocks`, whose size is `blockSize`; a pool without blocks (new, or moved from) starts
+// a block on its next text.
 struct TextPool {
   std::vector<std::unique_ptr<char[]>> blocks;
-  std::vector<std::unique_ptr<char[]>> longTexts;
+  std::vector<std::unique_ptr<char[], GiveBudgeted>> longTexts;
   std::size_t blockSize = 0;
   std::size_t used = 0;
 };
@@ -57,6 +60,18 @@ inline Text keepText(TextPool& pool, std::string_view text) {
   }
   return keepTextElsewhere(pool, text);
 }
+
+// The bytes that adoptLongText needs in front of a text, for its stored form's length.
+inline constexpr std::size_t kAdoptedTextFront = 2 + sizeof(std::uint64_t);
+
+// Keeps `text`, of kOwnBlockTextLength bytes or more, where it stands: `block`, a block that
+// takeBudgeted or resizeBudgeted gave, becomes the text's own block in `pool`, so that a long text
+// read into a buffer is never copied. The text must start at least kAdoptedTextFront bytes into
+// the block, and one byte must follow it there; the bytes in front of it are overwritten with its
+// length, and the text may be moved by one byte towards its end, so that its stored form starts
+// at an even address. Throws std::bad_alloc, having changed nothing, when the pool's list cannot
+// grow; `block` is then still the caller's.
+Text adoptLongText(TextPool& pool, char* block, std::string_view text);
 
 // How many bytes keepPaddedText copies at once for a short text: it may read that many from the
 // text's start, past the text's own end.

@@ -8,6 +8,7 @@
 // error.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <sys/stat.h>
 
@@ -37,8 +38,9 @@ const RunCase kRuns[] = {
      "4\nKO The Coca-Cola Company# 400 61.08\nAAPL Apple Inc.# 10 180\n"
      "MSFT Microsoft Corporation# 5 410.5\nXOM Exxon# 7 1e2\n",
      "KO", 0},
-    {"not_found", "3\n" + std::string(300, 'L') + " " + std::string(5000, 'n') +
-                      "# 1 2\nA Ay# 1 1\n" + std::string(70, 'M') + " Em# 2 2\n",
+    {"not_found",
+     "3\n" + std::string(300, 'L') + " " + std::string(5000, 'n') + "# 1 2\nA Ay# 1 1\n" +
+         std::string(70, 'M') + " Em# 2 2\n",
      "ZZ", 254},
 };
 
@@ -55,8 +57,8 @@ void expectEndedAsPromised(const ProgramResult& limited, const ProgramResult& wh
   }
   const std::string& output = limited.output;
   if (limited.exitCode == 255) {
-    EXPECT_EQ(output, "Enter the filename: Error: failed to open " + name + "\n" +
-                          std::string(kWait));
+    EXPECT_EQ(output,
+              "Enter the filename: Error: failed to open " + name + "\n" + std::string(kWait));
     return;
   }
   ASSERT_EQ(limited.exitCode, 253) << output;
@@ -159,10 +161,12 @@ class StartLimitTest : public testing::TestWithParam<LimitWindow> {
     return runProgram({HOLDING_VALUE_PROGRAM}, folder_.path, "holdings.txt\nKO\n", options);
   }
 
-  // Below some limit the system cannot load the program at all: the loader says so and the
-  // program never runs. That is before its first line.
+  // Below some limit the system cannot load the program at all, and the program never runs: the
+  // loader says so (127), or, where not even the program's own static data fits under a data
+  // limit, the kernel ends it with SIGSEGV as it loads it. Both are before its first line, and
+  // write nothing.
   static bool started(const ProgramResult& result) {
-    return !(result.exitCode == 127 && result.output.empty());
+    return !(result.output.empty() && (result.exitCode == 127 || result.signal == SIGSEGV));
   }
 
   // The lowest limit, to 4 KiB, under which the program starts.
@@ -203,16 +207,15 @@ TEST_P(StartLimitTest, EveryLimitFromTheStartOnEndsAsPromised) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, StartLimitTest,
-    testing::Values(LimitWindow{"data_0", true, 0, 5, 512, 4},
-                    LimitWindow{"data_1", true, 1, 5, 512, 4},
-                    LimitWindow{"data_2", true, 2, 5, 512, 4},
-                    LimitWindow{"data_3", true, 3, 5, 512, 4},
-                    LimitWindow{"data_4", true, 4, 5, 512, 4},
-                    LimitWindow{"address_space_0", false, 0, 3, 1024, 16},
-                    LimitWindow{"address_space_1", false, 1, 3, 1024, 16},
-                    LimitWindow{"address_space_2", false, 2, 3, 1024, 16}),
-    [](const testing::TestParamInfo<LimitWindow>& c) { return c.param.name; });
+INSTANTIATE_TEST_SUITE_P(Limits, StartLimitTest,
+                         testing::Values(LimitWindow{"data_0", true, 0, 5, 512, 4},
+                                         LimitWindow{"data_1", true, 1, 5, 512, 4},
+                                         LimitWindow{"data_2", true, 2, 5, 512, 4},
+                                         LimitWindow{"data_3", true, 3, 5, 512, 4},
+                                         LimitWindow{"data_4", true, 4, 5, 512, 4},
+                                         LimitWindow{"address_space_0", false, 0, 3, 1024, 16},
+                                         LimitWindow{"address_space_1", false, 1, 3, 1024, 16},
+                                         LimitWindow{"address_space_2", false, 2, 3, 1024, 16}),
+                         [](const testing::TestParamInfo<LimitWindow>& c) { return c.param.name; });
 
 }  // namespace

@@ -95,11 +95,14 @@ TEST(DialogueBudgetTest, ACountWhoseTableDoesNotFitIsRefusedBeforeAnyRecordIsRea
 }
 
 // A run within exactly the memory it takes at its peak is refused nothing; one byte less and the
-// step at that peak, reading the file, ends the run with its line.
+// step at that peak ends the run with its line: reading the file, or, for long symbols, which
+// keep the buffer they were read into, reading the symbol, which takes room for one byte more
+// than the longest of them.
 struct ExactCase {
   std::string name;
   std::string holdings;
   std::string symbol;
+  bool peaksAtTheSymbol = false;
 };
 
 void PrintTo(const ExactCase& c, std::ostream* out) { *out << c.name; }
@@ -128,7 +131,14 @@ TEST_P(ExactBudgetTest, TheRunsPeakIsEnoughAndOneByteLessIsRefused) {
 
   const DialogueRun less = runWithin(typed, whole.peak - 1);
   EXPECT_EQ(less.status, ExitStatus::countOrMemoryRefused);
-  EXPECT_EQ(less.output, "Enter the filename: Error: not enough memory to read " + path + "\n");
+  if (GetParam().peaksAtTheSymbol) {
+    const std::size_t prompt = whole.output.find("Enter the symbol: ");
+    ASSERT_NE(prompt, std::string::npos);
+    EXPECT_TRUE(less.output ==
+                whole.output.substr(0, prompt) + "Error: not enough memory to read the symbol\n");
+  } else {
+    EXPECT_EQ(less.output, "Enter the filename: Error: not enough memory to read " + path + "\n");
+  }
 }
 
 std::string longTexts() {
@@ -155,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "MSFT Microsoft Corporation# 5 410.5\nXOM Exxon# 7 1e2\n",
                               "KO"},
                     ExactCase{"thousand_long_texts", longTexts(), "SYM999" + std::string(40, 'S')},
-                    ExactCase{"long_symbols", longSymbols(), std::string(300'000, 'C')}),
+                    ExactCase{"long_symbols", longSymbols(), std::string(300'000, 'C'), true}),
     [](const testing::TestParamInfo<ExactCase>& c) { return c.param.name; });
 
 // A locale whose numbers use a comma for the point and group thousands with dots.

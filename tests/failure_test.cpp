@@ -58,8 +58,9 @@ class MemoryLimitTest : public testing::Test {
 };
 
 // One run under an address-space limit, in MiB, against the same run without one: it must either
-// write what the unlimited run writes, or end with status 253 and one error line right after the
-// file prompt, then the wait. The largest limits of each file leave room for the whole run.
+// write what the unlimited run writes, or end with status 253 and, where its step was refused,
+// that step's one error line, then the wait. The largest limits of each file leave room for the
+// whole run.
 struct AddressSpaceCase {
   std::uint64_t mebibytes;
   bool mustReport;
@@ -91,11 +92,15 @@ class AddressSpaceLimitTest : public MemoryLimitTest,
       return;
     }
     EXPECT_EQ(limited.exitCode, 253);
-    // One error line right after the file prompt, then the wait.
-    const std::string prompt = "Enter the filename: Error: not enough memory ";
-    EXPECT_TRUE(limited.output.starts_with(prompt)) << shown(limited.output);
+    // What the whole run writes up to the step that was refused (right after the file prompt, or
+    // after the listing, say), then that step's one memory line, then the wait.
+    const std::size_t error = limited.output.rfind("Error: not enough memory ");
+    ASSERT_NE(error, std::string::npos) << shown(limited.output);
+    EXPECT_TRUE(whole.starts_with(std::string_view(limited.output).substr(0, error)))
+        << shown(limited.output);
+    EXPECT_TRUE(error == 20 || limited.output[error - 1] == '\n') << shown(limited.output);
     EXPECT_TRUE(limited.output.ends_with(kWait)) << shown(limited.output);
-    EXPECT_EQ(limited.output.find('\n'), limited.output.size() - kWait.size() - 1)
+    EXPECT_EQ(limited.output.find('\n', error), limited.output.size() - kWait.size() - 1)
         << shown(limited.output);
   }
 
@@ -201,6 +206,48 @@ INSTANTIATE_TEST_SUITE_P(HeavyLimits, LongSymbolsLimitTest,
                          testing::Values(AddressSpaceCase{384, false}, AddressSpaceCase{512, true},
                                          AddressSpaceCase{1024, true}),
                          limitName);
+
+// A single line of 256 MiB, a company name or the count line, is held once: the run reports
+// under an address-space limit of one and a half times its file, beyond what a run of the
+// example file needs.
+TEST_F(MemoryLimitTest, ALongLineTakesAtMostHalfAgainItsSize) {
+  TemporaryFolder folder;
+  std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
+                             std::filesystem::path(folder.path) / "holdings.txt");
+  // The least address space, to 256 KiB, in which the example file is reported.
+  const auto reports = [&](std::uint64_t bytes) {
+    RunOptions options;
+    options.addressSpaceLimit = bytes;
+    return run(folder.path, "holdings.txt\nKO\n", options).exitCode == 0;
+  };
+  std::uint64_t low = 0;
+  std::uint64_t high = 1024 * kMiB;
+  ASSERT_TRUE(reports(high));
+  while (high - low > (256 << 10)) {
+    const std::uint64_t middle = (low + high) / 2;
+    (reports(middle) ? high : low) = middle;
+  }
+  const std::uint64_t example = high;
+  const std::string text(256 * kMiB, 'n');
+  {
+    std::ofstream(std::filesystem::path(folder.path) / "name.txt", std::ios::binary)
+        << "1\nBIG " << text << "# 3 1.5\n";
+    std::ofstream(std::filesystem::path(folder.path) / "count.txt", std::ios::binary)
+        << std::string(256 * kMiB, '0') << "1\nONE Only# 2 3\n";
+  }
+  for (const std::string name : {"name.txt", "count.txt"}) {
+    const std::uint64_t file =
+        std::filesystem::file_size(std::filesystem::path(folder.path) / name);
+    RunOptions options;
+    options.addressSpaceLimit = file + file / 2 + example;
+    const ProgramResult result =
+        run(folder.path, name + "\n" + (name == "name.txt" ? "BIG" : "ONE") + "\n", options);
+    EXPECT_EQ(result.exitCode, 0) << name << ": " << shown(result.output);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_TRUE(result.output.find(name == "name.txt" ? "4.50" : "6.00") != std::string::npos)
+        << name << ": " << shown(result.output);
+  }
+}
 
 TEST_F(MemoryLimitTest, ARecordLineLongerThanTheMemoryLeftIsAMemoryError) {
   TemporaryFolder folder;

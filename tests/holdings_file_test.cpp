@@ -221,6 +221,76 @@ TEST(ReadHoldingsTest, KeepsTextsThatOutliveTheLineTheyCameFrom) {
   EXPECT_EQ(viewsOf(table.symbols), (std::vector<std::string_view>{"A", "B", longSymbol}));
 }
 
+// A line longer than the buffer makes it grow; its longest text, once it is kOwnBlockTextLength
+// bytes or more, keeps the buffer itself instead of a copy, and the lines after it are read from
+// a new buffer. On each side of that length, with the name or the symbol the longer, at either
+// parity of where the text starts, the texts read as the lines hold them, and a long text is
+// held once: the peak stays well under twice the file.
+TEST(ReadHoldingsTest, ALongTextKeepsTheBufferItWasReadInto) {
+  for (const std::size_t length :
+       {kOwnBlockTextLength - 1, kOwnBlockTextLength, std::size_t{3} << 20}) {
+    for (const std::string& symbol : {std::string("A"), std::string("AB")}) {
+      for (const bool longName : {true, false}) {
+        const std::string text(length, longName ? 'n' : 's');
+        const std::string line = longName ? symbol + " " + text + "# 7 2.5" : text + " Name# 7 2.5";
+        const std::string content = "3\n" + line + "\nB Bee# 2 3\n" + line + "\nAFTER\n";
+        const Loaded loaded = load(content);
+        ASSERT_TRUE(wholeRead(loaded)) << length;
+        const HoldingsTable& table = loaded.table;
+        EXPECT_EQ(viewOf(table.symbols[0]), longName ? symbol : text) << length;
+        EXPECT_EQ(viewOf(table.companyNames[0]), longName ? text : "Name") << length;
+        EXPECT_EQ(table.shareCounts[0], 7);
+        EXPECT_EQ(table.sharePrices[0], 2.5);
+        EXPECT_EQ(viewOf(table.symbols[1]), "B");
+        EXPECT_EQ(viewOf(table.companyNames[1]), "Bee");
+        // The same line again, now behind another in a buffer already grown.
+        EXPECT_EQ(viewOf(table.symbols[2]), longName ? symbol : text) << length;
+        EXPECT_EQ(viewOf(table.companyNames[2]), longName ? text : "Name") << length;
+        EXPECT_EQ(loaded.rest, "AFTER");
+      }
+    }
+  }
+}
+
+// A line whose texts are each shorter than kOwnBlockTextLength grows the buffer and keeps it;
+// a long text later in that buffer, behind another line, is copied.
+TEST(ReadHoldingsTest, ALongTextBehindAnotherLineIsCopied) {
+  const std::string half(kOwnBlockTextLength - 1, 'h');
+  const std::string text(kOwnBlockTextLength + 1, 'n');
+  const Loaded loaded =
+      load("3\n" + half + " " + half + "# 1 1\nB Bee# 2 3\nC " + text + "# 3 4\nAFTER\n");
+  ASSERT_TRUE(wholeRead(loaded));
+  EXPECT_EQ(viewOf(loaded.table.symbols[0]), half);
+  EXPECT_EQ(viewOf(loaded.table.companyNames[0]), half);
+  EXPECT_EQ(viewOf(loaded.table.companyNames[1]), "Bee");
+  EXPECT_EQ(viewOf(loaded.table.companyNames[2]), text);
+  EXPECT_EQ(loaded.table.sharePrices[2], 4.0);
+  EXPECT_EQ(loaded.rest, "AFTER");
+}
+
+TEST(ReadHoldingsTest, ALongTextIsHeldOnce) {
+  for (const bool longName : {true, false}) {
+    const std::string text(8 << 20, 'x');
+    const std::string content =
+        "1\n" + (longName ? "S " + text + "# 1 2" : text + " Name# 1 2") + "\n";
+    HoldingsTable table;
+    {
+      const FileHolder stream = fileOf(content);
+      ASSERT_NE(stream, nullptr);
+      const MemoryBudgetScope budget(kUnlimitedMemory);
+      HoldingsFile file = holdingsFileOn(stream.get());
+      ASSERT_EQ(createHoldingsTable(readCountLine(file), table), TableResult::created);
+      ASSERT_EQ(readHoldings(file, table.holdingCount, table.symbols.data(),
+                             table.companyNames.data(), table.shareCounts.data(),
+                             table.sharePrices.data(), table.symbolPool, table.namePool),
+                ReadResult::read);
+      // The buffer grows by a quarter at a time, and is the text's own block.
+      EXPECT_LT(memoryPeak(), content.size() + content.size() / 3) << longName;
+    }
+    EXPECT_EQ(viewOf(longName ? table.companyNames[0] : table.symbols[0]), text);
+  }
+}
+
 TEST(ReadHoldingsTest, LinesThatSpanBlocksAreReadWhole) {
   // Records of every length around the block size put line ends on both sides of each border.
   std::string content = "400\n";
@@ -496,8 +566,8 @@ INSTANTIATE_TEST_SUITE_P(
         BudgetCase{"a_count_line_longer_than_the_budget", std::string(4 << 20, '1'),
                    std::uint64_t{2} << 20, TableResult::created, true},
         BudgetCase{"texts_beyond_the_budget",
-                   "2\nA " + std::string(600 << 10, 'x') + "# 1 1\nB " +
-                       std::string(600 << 10, 'y') + "# 1 1\n",
+                   "2\nA " + std::string(1200 << 10, 'x') + "# 1 1\nB " +
+                       std::string(1200 << 10, 'y') + "# 1 1\n",
                    std::uint64_t{2} << 20, TableResult::created, true}),
     [](const testing::TestParamInfo<BudgetCase>& c) { return c.param.name; });
 
