@@ -55,9 +55,11 @@ struct SmallerDigits {
       const std::size_t node = layerStart + (digit >> (4 * (Layers - k)));
       const unsigned nibble = (digit >> (4 * (Layers - 1 - k))) & 15;
       smaller += earlier[node][nibble] + recent[node][nibble];
+      // The lanes in a local copy, which the compiler knows no counter overlaps, so that it adds
+      // all sixteen at once: the counters are not the sort's own locals.
+      const std::array<std::uint16_t, 16> lanes = kLanesAbove.lanes[nibble];
       for (unsigned w = 0; w < 16; ++w) {
-        recent[node][w] =
-            static_cast<std::uint16_t>(recent[node][w] + kLanesAbove.lanes[nibble][w]);
+        recent[node][w] = static_cast<std::uint16_t>(recent[node][w] + lanes[w]);
       }
       layerStart = layerStart * 16 + 1;
     }
