@@ -1,5 +1,7 @@
 #include "console/report.h"
 
+#include <charconv>
+#include <cstddef>
 #include <iomanip>
 #include <ios>
 
@@ -25,7 +27,12 @@ void writeHoldingReport(std::ostream& output, std::string_view companyName, std:
                         double sharePrice) {
   output << std::fixed << std::setprecision(2);
   writeReportLine(output, "Company Name:", companyName);
-  writeReportLine(output, "Number of Shares:", shareCount);
+  // The share count goes in as its digits: libc++ takes memory to put an integer in a field, and
+  // the report has no line of its own for a refusal.
+  char digits[16];
+  const char* const end = std::to_chars(digits, digits + sizeof(digits), shareCount).ptr;
+  writeReportLine(output, "Number of Shares:",
+                  std::string_view(digits, static_cast<std::size_t>(end - digits)));
   writeReportLine(output, "Current Price (per share):", sharePrice);
   writeReportLine(output, "Current Value:", static_cast<double>(shareCount) * sharePrice);
 }

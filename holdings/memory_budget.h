@@ -12,7 +12,8 @@
 // throws std::bad_alloc (the nothrow forms return null); before that, the budget lets go of a
 // small reserve it keeps, so that the C++ runtime always has the memory to make that exception.
 // Before a budget is started, allocations are counted but never refused by it. Without those
-// forms linked, nothing is charged. The program is single-threaded, and so is the budget.
+// forms linked, only what is taken through takeBudgeted and resizeBudgeted is charged. The
+// program is single-threaded, and so is the budget.
 
 // The budget that a budget with no limit has.
 inline constexpr std::uint64_t kUnlimitedMemory = UINT64_MAX;

@@ -1,6 +1,7 @@
 #include "console/dialogue.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <locale>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -77,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing at all: not even the name is kept.
         BudgetCase{0, ExitStatus::countOrMemoryRefused,
                    "Enter the filename: Error: not enough memory to read the file name\n"},
-        BudgetCase{100, ExitStatus::countOrMemoryRefused,
+        // Room for the typed name, however long the checkout's path makes it, but not for the
+        // file's buffer.
+        BudgetCase{2 * kHoldings.size() + 100, ExitStatus::countOrMemoryRefused,
                    "Enter the filename: Error: not enough memory to read " + kHoldings + "\n"},
         BudgetCase{1'000'000, ExitStatus::reported, ""}));
 
@@ -110,14 +114,20 @@ void PrintTo(const ExactCase& c, std::ostream* out) { *out << c.name; }
 class ExactBudgetTest : public testing::TestWithParam<ExactCase> {};
 
 TEST_P(ExactBudgetTest, TheRunsPeakIsEnoughAndOneByteLessIsRefused) {
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("holding-value-dialogue-" + GetParam().name + ".txt"))
-                               .string();
+  // A folder of the test's own, under a name no other run takes.
+  struct Folder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("holding-value-dialogue-" + std::to_string(std::random_device{}()) + "-" +
+         std::to_string(getpid()));
+    Folder() { std::filesystem::create_directory(path); }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } folder;
+  const std::string path = (folder.path / (GetParam().name + ".txt")).string();
   std::ofstream(path, std::ios::binary) << GetParam().holdings;
-  struct Remove {
-    std::string path;
-    ~Remove() { std::filesystem::remove(path); }
-  } remove{path};
   const std::string typed = path + "\n" + GetParam().symbol + "\n";
   // A first run makes whatever the streams make once, so that the next ones are alike.
   runWithin(typed, kUnlimitedMemory);

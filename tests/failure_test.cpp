@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,13 @@ template <typename Make>
 std::filesystem::path sharedFile(const std::string& name, Make make) {
   const std::filesystem::path folder(HOLDING_VALUE_TEST_FILES);
   const std::filesystem::path path = folder / name;
+  // Outputs that earlier builds kept here, one for each build of the program, go.
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    if (entry.path().filename().string().starts_with("million-")) {
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
   if (std::filesystem::exists(path)) return path;
   std::filesystem::create_directories(folder);
   const std::filesystem::path partial = folder / (name + "." + std::to_string(getpid()));
@@ -123,12 +131,6 @@ std::filesystem::path sharedFile(const std::string& name, Make make) {
   }
   std::filesystem::rename(partial, path);
   return path;
-}
-
-// The text of the file at `path`.
-std::string textOf(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 class MillionHoldingsLimitTest : public AddressSpaceLimitTest {};
@@ -141,25 +143,11 @@ TEST_P(MillionHoldingsLimitTest, EndsAsPromised) {
   std::ifstream(holdings, std::ios::binary).read(head.data(), 64);
   const std::string symbol = head.substr(head.find('\n') + 1, head.find(' ') - head.find('\n') - 1);
   const std::string typed = "million.txt\n" + symbol + "\n";
-  // What this build of the program writes for this file without a limit, made once for them: the
-  // name holds the program's size and time and the file's time, so another build or another file
-  // makes its own.
-  const auto program = std::filesystem::path(HOLDING_VALUE_PROGRAM);
-  const auto timeOf = [](const std::filesystem::path& path) {
-    // The clock's count may be wider than any integer that to_string takes.
-    const auto ticks = std::filesystem::last_write_time(path).time_since_epoch().count();
-    return std::to_string(static_cast<long long>(ticks));
-  };
-  const std::string build = std::to_string(std::filesystem::file_size(program)) + "-" +
-                            timeOf(program) + "-" + timeOf(holdings);
-  const std::filesystem::path whole =
-      sharedFile("million-" + build + ".out", [&](std::ostream& out) {
-        const ProgramResult unlimited = run(folder.path, typed);
-        if (unlimited.exitCode == 0) out << unlimited.output;
-      });
-  const std::string expected = textOf(whole);
-  ASSERT_FALSE(expected.empty()) << "the run without a limit did not report";
-  expectEndsAsPromised(typed, expected);
+  // What the program writes for this file without a limit. Only the input is kept for the build:
+  // an output kept too would have to follow every build of the program.
+  const ProgramResult unlimited = run(folder.path, typed);
+  ASSERT_EQ(unlimited.exitCode, 0) << "the run without a limit did not report";
+  expectEndsAsPromised(typed, unlimited.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, MillionHoldingsLimitTest,
@@ -420,10 +408,17 @@ struct ControlGroup {
 
 // In a container, a memory control group that has written files is mostly page cache, which
 // the kernel reclaims when it needs room: that is no reason to refuse a small file.
+// Making a control group changes the machine, so the test runs only when asked for, through an
+// environment variable that the test alone reads.
 TEST(ControlGroupTest, AGroupFullOfPageCacheStillHasRoom) {
 #ifndef __linux__
   GTEST_SKIP() << "memory control groups are Linux's";
 #else
+  const char* const optIn = std::getenv("HOLDING_VALUE_TEST_CONTROL_GROUPS");
+  if (optIn == nullptr || std::string_view(optIn) != "1") {
+    GTEST_SKIP() << "it makes a memory control group on this machine: set "
+                    "HOLDING_VALUE_TEST_CONTROL_GROUPS=1 to run it";
+  }
   const std::filesystem::path parent = memoryGroupFolder();
   if (parent.empty()) GTEST_SKIP() << "no cgroup v1 memory hierarchy here";
   // The cache must be a disk's: the pages of a file in memory (tmpfs) count against the limit
