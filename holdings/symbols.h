@@ -21,8 +21,8 @@ void sortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[]
 // Writes the listing of the available symbols to `output`: the heading "Available stocks: " and
 // an empty line, then the symbols in table order, three to a row, each left-justified and padded
 // with blanks to 5 characters (a longer symbol is written whole). The last row is left without
-// its line end. Takes about 50 KB, whatever the symbols; throws std::bad_alloc, before anything
-// is written, when that cannot be had.
+// its line end. Takes at most 50,000 bytes, whatever the symbols; throws std::bad_alloc, before
+// anything is written, when that cannot be had.
 void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text symbols[]);
 
 // Prompts with "Enter the symbol: " on `output`, reads one line from `input` and returns the index

@@ -667,6 +667,11 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"four_bytes_from_a_pipe", "\xF0\x9F\x98\x80", "REST", true},
                     KeyCase{"a_cut_character_from_a_file", "\xE2\x82", "REST", false},
                     KeyCase{"a_lead_byte_and_a_letter_from_a_file", "\xC3", "REST", false},
+                    // A lead byte that another lead byte follows: the second is not the first's.
+                    KeyCase{"a_lead_byte_and_another_lead_from_a_file", "\xC3\xC3\xA9",
+                            "\xC3\xA9REST", false},
+                    // Devanagari, whose lead byte is 0xE0.
+                    KeyCase{"three_bytes_after_e0_from_a_file", "\xE0\xA4\xB9", "REST", false},
                     KeyCase{"one_ascii_byte_from_a_pipe", "x", "REST", true}),
     [](const testing::TestParamInfo<KeyCase>& c) { return c.param.name; });
 

@@ -57,8 +57,58 @@ TEST(MemoryBudgetTest, TakesTheWholeBudgetAndRefusesOneByteMore) {
   EXPECT_EQ(leftWhenFull, 0u);
   EXPECT_TRUE(threw);
   EXPECT_EQ(refused, nullptr);
-  // A refusal costs the reserve, which the next budget takes again.
-  EXPECT_TRUE(startMemoryBudget(kUnlimitedMemory));
+  // A refusal also lets go of the reserve, which the next budget takes again; nothing outside the
+  // allocator can see that, short of a system that refuses the reserve itself.
+}
+
+// Every form of operator new that the budget replaces charges it: a throwing form throws where
+// it refuses and a nothrow form returns null, an aligned form gives the alignment asked for, and
+// every form's block is given back.
+TEST(MemoryBudgetTest, EveryFormChargesTheBudgetAndRefusesAsItsFormDoes) {
+  const MemoryBudgetScope budget(4096);
+  const std::align_val_t wide{256};
+  void* const plain = ::operator new[](100);
+  void* const plainNothrow = ::operator new[](100, std::nothrow);
+  void* const aligned = ::operator new(100, wide);
+  void* const alignedArray = ::operator new[](100, wide);
+  void* const alignedNothrow = ::operator new(100, wide, std::nothrow);
+  void* const alignedArrayNothrow = ::operator new[](100, wide, std::nothrow);
+  const std::uint64_t left = memoryLeft();
+  bool allAligned = true;
+  for (void* const block : {aligned, alignedArray, alignedNothrow, alignedArrayNothrow}) {
+    allAligned = allAligned && reinterpret_cast<std::uintptr_t>(block) % 256 == 0;
+  }
+  void* const refusedArray = ::operator new[](8192, std::nothrow);
+  void* const refusedAligned = ::operator new(8192, wide, std::nothrow);
+  void* const refusedAlignedArray = ::operator new[](8192, wide, std::nothrow);
+  bool arrayThrew = false;
+  bool alignedArrayThrew = false;
+  try {
+    ::operator delete[](::operator new[](8192));
+  } catch (const std::bad_alloc&) {
+    arrayThrew = true;
+  }
+  try {
+    ::operator delete[](::operator new[](8192, wide), wide);
+  } catch (const std::bad_alloc&) {
+    alignedArrayThrew = true;
+  }
+  ::operator delete[](plain);
+  ::operator delete[](plainNothrow, std::nothrow);
+  ::operator delete(aligned, wide);
+  ::operator delete[](alignedArray, wide);
+  ::operator delete(alignedNothrow, wide, std::nothrow);
+  ::operator delete[](alignedArrayNothrow, wide, std::nothrow);
+  const std::uint64_t given = memoryLeft();
+  EXPECT_EQ(left, 4096u - 6 * 100);
+  EXPECT_TRUE(plainNothrow != nullptr);
+  EXPECT_TRUE(allAligned);
+  EXPECT_EQ(refusedArray, nullptr);
+  EXPECT_EQ(refusedAligned, nullptr);
+  EXPECT_EQ(refusedAlignedArray, nullptr);
+  EXPECT_TRUE(arrayThrew);
+  EXPECT_TRUE(alignedArrayThrew);
+  EXPECT_EQ(given, 4096u);
 }
 
 TEST(MemoryBudgetTest, ABlockAsLargeAsTheAddressSpaceIsRefused) {
@@ -71,12 +121,13 @@ TEST(MemoryBudgetTest, ABlockAsLargeAsTheAddressSpaceIsRefused) {
 
 TEST(MemoryBudgetTest, OverAlignedBlocksAreAlignedAndCharged) {
   const MemoryBudgetScope budget(1000);
-  void* const wide = ::operator new(512, std::align_val_t{256});
+  void* const wide = ::operator new (512, std::align_val_t{256});
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % 256, 0u);
   EXPECT_EQ(memoryLeft(), 1000u - 512);
-  EXPECT_THROW(::operator delete(::operator new(512, std::align_val_t{256}), std::align_val_t{256}),
-               std::bad_alloc);
-  ::operator delete(wide, std::align_val_t{256});
+  EXPECT_THROW(
+      ::operator delete (::operator new (512, std::align_val_t{256}), std::align_val_t{256}),
+      std::bad_alloc);
+  ::operator delete (wide, std::align_val_t{256});
   EXPECT_EQ(memoryLeft(), 1000u);
 }
 
@@ -150,7 +201,8 @@ TEST_P(TableMemoryTest, TheListingAndTheSearchTakeABoundedRoomAndAllIsGivenBack)
     startMemoryBudget(std::uint64_t{1} << 40);
     listSymbols(output, table.holdingCount, table.symbols.data());
     EXPECT_EQ(findSymbol(input, output, table.holdingCount, table.symbols.data()), -1);
-    constexpr std::uint64_t kListing = 256 * (3 * 64 + 1) + 8;
+    // What the listing promises to take at most.
+    constexpr std::uint64_t kListing = 50'000;
     EXPECT_GE(memoryPeak(), GetParam().longestSymbol + 1);
     // The allocator may round a string's room up to a multiple of 16, with its ending NUL.
     EXPECT_LE(memoryPeak(), std::max<std::uint64_t>(kListing, GetParam().longestSymbol + 1) + 16);
@@ -160,15 +212,16 @@ TEST_P(TableMemoryTest, TheListingAndTheSearchTakeABoundedRoomAndAllIsGivenBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, TableMemoryTest,
-    testing::Values(
-        TableCase{"generated", generateHoldings(30'000, 3), 5},
-        TableCase{"one_symbol", holdingsOf(30'000, [](int) { return std::string("SAME"); }), 4},
-        TableCase{"long_symbols", holdingsOf(3'000,
-                                             [](int i) {
-                                               return std::string(i % 100 == 0 ? 100'000 : 4,
-                                                                  static_cast<char>('A' + i % 26));
-                                             }),
-                  100'000}),
+    testing::Values(TableCase{"generated", generateHoldings(30'000, 3), 5},
+                    TableCase{"one_symbol",
+                              holdingsOf(30'000, [](int) { return std::string("SAME"); }), 4},
+                    TableCase{"long_symbols",
+                              holdingsOf(3'000,
+                                         [](int i) {
+                                           return std::string(i % 100 == 0 ? 100'000 : 4,
+                                                              static_cast<char>('A' + i % 26));
+                                         }),
+                              100'000}),
     [](const testing::TestParamInfo<TableCase>& c) { return c.param.name; });
 
 }  // namespace

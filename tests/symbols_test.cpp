@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"one_entry", {"Z"}, {"Z"}, {0}}, OrderCase{"no_entries", {}, {}, {}}),
     [](const testing::TestParamInfo<OrderCase>& c) { return c.param.name; });
 
-TEST(SortBySymbolArraysTest, ATableOfNoEntriesNeedsNoArrays) {
+// Fails by crashing: an empty table's arrays are null, and the ordering never touches them.
+TEST(SortBySymbolArraysTest, NeverTouchesTheNullArraysOfAnEmptyTable) {
   sortBySymbol(0, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -316,7 +317,10 @@ INSTANTIATE_TEST_SUITE_P(TypedLines, FindSymbolTest,
                                          SearchCase{"ACME \n", -1}, SearchCase{" ACME\n", -1},
                                          SearchCase{"acme \n", 4}, SearchCase{"\n", 0},
                                          SearchCase{"", 0}, SearchCase{"ACME\r\n", -1},
-                                         SearchCase{"AC\n", -1}));
+                                         SearchCase{"AC\n", -1},
+                                         // One byte more than the longest symbol is kept: a line
+                                         // that starts with it and is one byte longer is another.
+                                         SearchCase{"acme x\n", -1}));
 
 // Symbols alike in their first bytes, or in their length, must still be told apart by all of
 // their bytes.
@@ -327,8 +331,18 @@ TEST(FindSymbolTest, TellsApartSymbolsThatShareTheirFirstBytesOrLength) {
   const std::vector<Text> symbols =
       keepTexts(text, {"ABCDEFGX", "ABCDEFGH", "ABCDEFG", "ABCDEFGHI", longA, longB, "ABCDEFGH"});
   const std::vector<SearchCase> cases = {
-      {"ABCDEFGH", 1}, {"ABCDEFGX", 0},  {"ABCDEFG", 2}, {"ABCDEFGHI", 3},           {longB, 5},
-      {longA, 4},      {"ABCDEFGY", -1}, {"ABCDEF", -1}, {std::string(300, 'L'), -1}};
+      {"ABCDEFGH", 1},
+      {"ABCDEFGX", 0},
+      {"ABCDEFG", 2},
+      {"ABCDEFGHI", 3},
+      {longB, 5},
+      {longA, 4},
+      {"ABCDEFGY", -1},
+      {"ABCDEF", -1},
+      {std::string(300, 'L'), -1},
+      // One byte longer than the longest symbols, which it starts with.
+      {longA + "A", -1},
+      {longB + "B", -1}};
   for (const SearchCase& search : cases) {
     std::istringstream input(search.typed + "\n");
     std::ostringstream output;

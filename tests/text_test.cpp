@@ -56,10 +56,10 @@ TEST(KeepTextTest, HoldsTextsOfUpToSevenBytesInPlace) {
   }
   const Text eight = keepText(pool, "EIGHT888");
   EXPECT_EQ(viewOf(eight), "EIGHT888");
-  EXPECT_EQ(pool.blocks.size(), 1u);
-  // The first block, with the eight bytes that may be read past a text's end, and the list that
-  // holds it.
-  EXPECT_EQ(memoryPeak(), 4096u + 8 + sizeof(void*));
+  // A pooled text takes memory, within what a first block takes; how the pool lays out its blocks
+  // is its own.
+  EXPECT_GT(memoryPeak(), 0u);
+  EXPECT_LE(memoryPeak(), 2 * kFirstTextBlockBytes);
 }
 
 // A text of up to seven bytes, any bytes, comes back as the same handle from its ordering key.

@@ -199,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Tails, UnfinishedUtf8TailTest,
                                          TailCase{"first_lead_of_two", "\xC2", 1},
                                          TailCase{"last_lead_of_two", "\xDF", 1},
                                          TailCase{"first_lead_of_three", "\xE0", 1},
+                                         // U+0800 to U+0FFF: a lead byte of 0xE0 starts three.
+                                         TailCase{"two_of_three_after_e0", "\xE0\xA4", 2},
                                          TailCase{"last_of_three_cut", "\xEF\xBF", 2},
                                          TailCase{"last_of_four_cut", "\xF4\x8F\xBF", 3},
                                          TailCase{"a_stray_continuation", "a\x80", 0}),
