@@ -225,9 +225,10 @@ TEST(TerminalWaitTest, WorksOnASixteenKibibyteStack) {
   TemporaryFolder folder;
   std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
                              std::filesystem::path(folder.path) / "holdings.txt");
-  const pid_t shell = startOnTerminal(
-      terminal, folder.path,
-      {"/bin/sh", "-c", "ulimit -s 16 && exec env -i \"$0\"", HOLDING_VALUE_PROGRAM});
+  // The environment goes first, before anything runs on the small stack.
+  const pid_t shell = startOnTerminal(terminal, folder.path,
+                                      {"/usr/bin/env", "-i", "/bin/sh", "-c",
+                                       "ulimit -s 16 && exec \"$0\"", HOLDING_VALUE_PROGRAM});
   ASSERT_GT(shell, 0);
   struct Reap {
     pid_t pid;
