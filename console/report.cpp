@@ -12,12 +12,32 @@ namespace {
 constexpr int kLabelWidth = 30;
 constexpr int kValueWidth = 25;
 
+// libc++ pads a field with a string of its blanks, which takes memory once they are more than its
+// strings hold in place (22 on 64-bit systems); the report has no line of its own for a refusal.
+// A label or a price never needs more: a price has at least four characters.
+constexpr std::size_t kMostPadding = 22;
+
+// Writes `value` right-justified in its field, as the stream pads it. A value short enough to need
+// more than kMostPadding blanks has them in two fields, an empty one and its own.
+void putValue(std::ostream& output, std::string_view value) {
+  constexpr int kFirst = kValueWidth / 2;
+  if (value.size() + kMostPadding < static_cast<std::size_t>(kValueWidth)) {
+    output << std::setw(kFirst) << "" << std::right << std::setw(kValueWidth - kFirst) << value;
+  } else {
+    output << std::right << std::setw(kValueWidth) << value;
+  }
+}
+
+void putValue(std::ostream& output, double value) {
+  output << std::right << std::setw(kValueWidth) << value;
+}
+
 // Writes one report line: `label` left-justified in its field and `value` right-justified in its
 // own, as the stream pads them.
 template <typename Value>
 void writeReportLine(std::ostream& output, std::string_view label, const Value& value) {
-  output << std::left << std::setw(kLabelWidth) << label << std::right << std::setw(kValueWidth)
-         << value;
+  output << std::left << std::setw(kLabelWidth) << label;
+  putValue(output, value);
   endConsoleLine(output);
 }
 
@@ -27,8 +47,7 @@ void writeHoldingReport(std::ostream& output, std::string_view companyName, std:
                         double sharePrice) {
   output << std::fixed << std::setprecision(2);
   writeReportLine(output, "Company Name:", companyName);
-  // The share count goes in as its digits: libc++ takes memory to put an integer in a field, and
-  // the report has no line of its own for a refusal.
+  // The share count goes in as its digits, whose length putValue needs.
   char digits[16];
   const char* const end = std::to_chars(digits, digits + sizeof(digits), shareCount).ptr;
   writeReportLine(output, "Number of Shares:",

@@ -115,6 +115,8 @@ TEST(HoldingReportTest, WritesEveryFieldWithNoMemoryLeft) {
   {
     MemoryBudgetScope budget(0);
     writeHoldingReport(output, "A name longer than its field", -1, 1.7e308);
+    // Short values, which need the most padding.
+    writeHoldingReport(output, "X", 7, 0.0);
     EXPECT_EQ(memoryPeak(), 0u);
   }
   EXPECT_TRUE(output.good());
@@ -125,7 +127,11 @@ TEST(HoldingReportTest, WritesEveryFieldWithNoMemoryLeft) {
   EXPECT_EQ(fixed.text(), std::string("Company Name:                 A name longer than its field\n"
                                       "Number of Shares:                                    -1\n"
                                       "Current Price (per share):    ") +
-                              longest + "\nCurrent Value:                " + value + "\n");
+                              longest + "\nCurrent Value:                " + value + "\n" +
+                              "Company Name:                                         X\n"
+                              "Number of Shares:                                     7\n"
+                              "Current Price (per share):                         0.00\n"
+                              "Current Value:                                     0.00\n");
 }
 
 }  // namespace
