@@ -215,7 +215,7 @@ TEST(RoomUnderTest, IsWhatIsLeftAndNeverLess) {
   EXPECT_EQ(roomUnder(kNoLimit, 5000), kNoLimit);
 }
 
-TEST(AvailableMemoryTest, StaysWithinTheAddressSpaceLimitLessTheReserve) {
+TEST(AvailableMemoryTest, IsTheAddressSpaceLimitLessExactlyTheReserve) {
 #ifndef __linux__
   GTEST_SKIP() << "the process's sizes are read from Linux's /proc";
 #else
@@ -235,9 +235,14 @@ TEST(AvailableMemoryTest, StaysWithinTheAddressSpaceLimitLessTheReserve) {
     // An emulator such as qemu-user keeps the limit for itself and shows its own sizes.
     rlimit kept{};
     if (getrlimit(RLIMIT_AS, &kept) != 0 || kept.rlim_cur != bytes) _exit(3);
-    // The manual page's reserve, 1 MiB and a sixteenth of the room, is kept back.
+    // Where the machine or a control group leaves less room, the address space is not the bound.
+    if (availableMachineBytes("/") < 2 * room || controlGroupRoom("/") < 2 * room) _exit(4);
+    // The manual page's reserve, 1 MiB and a sixteenth of the room, is kept back, and no more:
+    // what the process takes between the two readings of its size is far below 512 KiB.
     const std::uint64_t available = availableMemoryBytes();
-    _exit(available > 0 && available <= room - (std::uint64_t{1} << 20) - room / 16 ? 0 : 1);
+    const std::uint64_t reserved = room - (std::uint64_t{1} << 20) - room / 16;
+    if (available == 0 || available > reserved) _exit(1);
+    _exit(available + (std::uint64_t{512} << 10) >= reserved ? 0 : 5);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -245,7 +250,12 @@ TEST(AvailableMemoryTest, StaysWithinTheAddressSpaceLimitLessTheReserve) {
   if (WEXITSTATUS(status) == 3) {
     GTEST_SKIP() << "the address-space limit set is not the one read back (an emulator?)";
   }
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the limit was not honoured; 2: it could not be set";
+  if (WEXITSTATUS(status) == 4) {
+    GTEST_SKIP() << "the machine or a control group leaves less room than the limit set";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: more than the room less the reserve; 2: the limit could not be set; 5: a larger "
+         "reserve than 1 MiB and a sixteenth";
 #endif
 }
 
