@@ -71,6 +71,20 @@ void expectEndedAsPromised(const ProgramResult& limited, const ProgramResult& wh
   EXPECT_TRUE(start == 0 || output[start - 1] == '\n' ||
               output.compare(0, start, "Enter the filename: ") == 0)
       << output;
+  // The line names the step, word for word: where the run stood tells which.
+  const std::string memory = "Error: not enough memory to ";
+  const std::string line = output.substr(start, output.size() - kWait.size() - 1 - start);
+  const std::string before = output.substr(0, start);
+  if (before == "Enter the filename: ") {
+    EXPECT_TRUE(line == memory + "read the file name" || line == memory + "read " + name ||
+                line.starts_with("Error: not enough memory for "))
+        << line;
+  } else if (before == "Enter the filename: \n") {
+    EXPECT_EQ(line, memory + "list the symbols");
+  } else {
+    EXPECT_EQ(whole.output.compare(start, 18, "Enter the symbol: "), 0) << output;
+    EXPECT_EQ(line, memory + "read the symbol");
+  }
 }
 
 class AllocationFailureTest : public testing::TestWithParam<std::tuple<RunCase, bool>> {
