@@ -411,26 +411,6 @@ INSTANTIATE_TEST_SUITE_P(Garbage, RunTest,
                                                  "garbage_records",
                                                  kReported}));
 
-TEST(LongLineTest, ARecordLineOfTwentyMegabytesIsReportedWhole) {
-  TemporaryFolder folder;
-  const std::string name(20 * 1024 * 1024, 'N');
-  std::ofstream(std::filesystem::path(folder.path) / "long.txt", std::ios::binary)
-      << "1\nBIG " << name << "# 5 2.5\n";
-  const ProgramResult result = runInFolder(folder.path, "long.txt\nBIG\n", {});
-  ASSERT_FALSE(result.timedOut);
-  EXPECT_EQ(result.exitCode, kReported);
-  EXPECT_EQ(result.errors, "");
-  expectDialogue(result.output,
-                 "Enter the filename: \nAvailable stocks: \n\nBIG  \n\nEnter the symbol: \n\n"
-                 "Company Name:                 " +
-                     name +
-                     "\n"
-                     "Number of Shares:                                     5\n"
-                     "Current Price (per share):                         2.50\n"
-                     "Current Value:                                    12.50\n"
-                     "\nPress any key to continue . . . \n");
-}
-
 std::string rightJustified(const std::string& text, std::size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
@@ -442,7 +422,7 @@ struct LongRecord {
 };
 
 // The whole dialogue of a run over `records` that asks for record `wanted`, each holding 3
-// shares at 0.1. Every symbol is at least 5 bytes long, so the listing has no padding.
+// shares at 0.1.
 std::string longTextDialogue(std::vector<LongRecord> records, std::size_t wanted) {
   const std::string name = records[wanted].name;
   std::sort(records.begin(), records.end(),
@@ -451,6 +431,7 @@ std::string longTextDialogue(std::vector<LongRecord> records, std::size_t wanted
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (i > 0 && i % 3 == 0) dialogue += '\n';
     dialogue += records[i].symbol;
+    if (records[i].symbol.size() < 5) dialogue.append(5 - records[i].symbol.size(), ' ');
   }
   return dialogue +
          "\n\nEnter the symbol: \n\nCompany Name:                 " + rightJustified(name, 25) +
@@ -469,12 +450,19 @@ void writeRecords(const TemporaryFolder& folder, const std::vector<LongRecord>& 
     file << record.symbol << ' ' << record.name << "# 3 0.1\n";
 }
 
-class TextLengthTest : public testing::TestWithParam<std::size_t> {};
+// The lengths of a record's symbol and company name.
+struct TextLengths {
+  std::size_t symbol;
+  std::size_t name;
+};
+
+void PrintTo(const TextLengths& c, std::ostream* out) { *out << c.symbol << " and " << c.name; }
+
+class TextLengthTest : public testing::TestWithParam<TextLengths> {};
 
 TEST_P(TextLengthTest, ASymbolAndANameOfThisLengthAreReportedWhole) {
-  const std::size_t length = GetParam();
   const std::vector<LongRecord> records = {
-      {std::string(length, 'S'), std::string(length - 1, 'N') + 'e'}};
+      {std::string(GetParam().symbol, 'S'), std::string(GetParam().name - 1, 'N') + 'e'}};
   TemporaryFolder folder;
   writeRecords(folder, records);
   const ProgramResult result =
@@ -485,8 +473,18 @@ TEST_P(TextLengthTest, ASymbolAndANameOfThisLengthAreReportedWhole) {
   expectDialogue(result.output, longTextDialogue(records, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(AroundEverySize, TextLengthTest,
-                         testing::ValuesIn(textLengthsAroundSpecialSizes()));
+// A symbol and a name of each length around the sizes the pools and the reader treat specially,
+// and a short symbol with a name of 20 MiB, a record line longer than any buffer.
+std::vector<TextLengths> textLengths() {
+  std::vector<TextLengths> lengths;
+  for (const std::size_t length : textLengthsAroundSpecialSizes()) {
+    lengths.push_back({length, length});
+  }
+  lengths.push_back({3, std::size_t{20} << 20});
+  return lengths;
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundEverySize, TextLengthTest, testing::ValuesIn(textLengths()));
 
 // All the lengths in one file, symbols and names of different lengths side by side, in an
 // order the ordering has to change. The listing shows every symbol whole; each record whose

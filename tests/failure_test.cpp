@@ -525,17 +525,20 @@ class TypedInputTest : public testing::Test {
     std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
                                std::filesystem::path(folder.path) / "holdings.txt");
   }
+
+  // Runs the program with `typed` as its standard input, a file, under a shell whose cat then
+  // reads on from the offset that the program left; what cat read is the result's leftOver.
+  ProgramResult runThenRead(const std::string& typed, const RunOptions& options = {}) {
+    ProgramResult result =
+        runProgram({"sh", "-c", "\"$0\"; status=$?; cat; exit $status", HOLDING_VALUE_PROGRAM},
+                   folder.path, typed, options);
+    const std::size_t wait = result.output.rfind(kWait);
+    if (wait != std::string::npos) result.leftOver = result.output.substr(wait + kWait.size());
+    return result;
+  }
+
   TemporaryFolder folder;
 };
-
-TEST_F(TypedInputTest, APipeKeepsWhatTheProgramDoesNotUse) {
-  RunOptions options;
-  options.inputThroughPipe = true;
-  const ProgramResult result = run(folder.path, "holdings.txt\nKO\nxfurther line\n", options);
-  ASSERT_FALSE(result.timedOut);
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.leftOver, "further line\n");
-}
 
 // Named as the holdings file, the typed input's pipe is one stream with the file: the reader takes
 // what the pipe holds, the symbol line with it, and the search then finds the input ended.
@@ -549,17 +552,6 @@ TEST_F(TypedInputTest, TheTypedInputNamedAsTheFileIsOneStreamWithIt) {
             "Enter the filename: \nAvailable stocks: \n\nAB   \n\nEnter the symbol: \n\n"
             "Error: Stock symbol not found\n" +
                 std::string(kWait));
-}
-
-TEST_F(TypedInputTest, AFileIsLeftJustAfterWhatTheProgramUsed) {
-  // The shell's cat reads on from the file offset the program left.
-  const ProgramResult result =
-      runProgram({"sh", "-c", "\"$0\"; status=$?; cat; exit $status", HOLDING_VALUE_PROGRAM},
-                 folder.path, "holdings.txt\nKO\nxfurther line\n");
-  ASSERT_FALSE(result.timedOut);
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(result.output.ends_with(std::string(kWait) + "further line\n"))
-      << shown(result.output);
 }
 
 // Files past the offsets that 32 bits hold, which the 32-bit builds read as any other. The files
@@ -595,15 +587,12 @@ TEST_F(LargeFileTest, AHoldingsFileOfThreeGibibytesIsRead) {
 TEST_F(LargeFileTest, TypedInputBeyondFourGibibytesIsGivenBackAfterTheKey) {
   RunOptions options;
   options.inputOffset = (std::uint64_t{5} << 30) + 3;
-  const ProgramResult result =
-      runProgram({"sh", "-c", "\"$0\"; status=$?; cat; exit $status", HOLDING_VALUE_PROGRAM},
-                 folder.path, "holdings.txt\nKO\nxfurther line\n", options);
+  const ProgramResult result = runThenRead("holdings.txt\nKO\nxfurther line\n", options);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << shown(result.output);
   EXPECT_TRUE(result.output.find("The Coca-Cola Company") != std::string::npos)
       << shown(result.output);
-  EXPECT_TRUE(result.output.ends_with(std::string(kWait) + "further line\n"))
-      << shown(result.output);
+  EXPECT_EQ(result.leftOver, "further line\n") << shown(result.output);
 }
 
 // A typed line from a regular file is read in blocks of 64 KiB; the file's offset is then set
@@ -614,9 +603,7 @@ class LongTypedLineTest : public TypedInputTest, public testing::WithParamInterf
 
 TEST_P(LongTypedLineTest, TheRestOfTheFileIsLeftAfterTheKey) {
   const std::string symbol(GetParam(), 'S');
-  const ProgramResult result =
-      runProgram({"sh", "-c", "\"$0\"; status=$?; cat; exit $status", HOLDING_VALUE_PROGRAM},
-                 folder.path, "holdings.txt\n" + symbol + "\nxfurther line\n");
+  const ProgramResult result = runThenRead("holdings.txt\n" + symbol + "\nxfurther line\n");
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 254);
   EXPECT_EQ(result.errors, "");
@@ -630,10 +617,11 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LongTypedLineTest,
                                          std::size_t{1} << 20));
 
 // The key at the wait is one character: a UTF-8 character's bytes together. From a file, a byte
-// that does not continue the character stays there; from a pipe the rest is left all the same.
+// that does not continue the character stays there, and the file's offset is left just after the
+// key; from a pipe the rest is left all the same.
 struct KeyCase {
   std::string name;
-  std::string key;
+  std::string typed;  // after the file name and the symbol
   std::string left;
   bool throughPipe;
 };
@@ -643,16 +631,14 @@ void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 class RedirectedKeyTest : public TypedInputTest, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(RedirectedKeyTest, TheWaitTakesOneWholeCharacter) {
-  const std::string typed = "holdings.txt\nKO\n" + GetParam().key + "REST";
+  const std::string typed = "holdings.txt\nKO\n" + GetParam().typed;
   ProgramResult result;
   if (GetParam().throughPipe) {
     RunOptions options;
     options.inputThroughPipe = true;
     result = run(folder.path, typed, options);
   } else {
-    result = runProgram({"sh", "-c", "\"$0\"; status=$?; cat; exit $status", HOLDING_VALUE_PROGRAM},
-                        folder.path, typed);
-    result.leftOver = result.output.substr(result.output.rfind(kWait) + kWait.size());
+    result = runThenRead(typed);
   }
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0);
@@ -661,18 +647,22 @@ TEST_P(RedirectedKeyTest, TheWaitTakesOneWholeCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RedirectedKeyTest,
-    testing::Values(KeyCase{"two_bytes_from_a_file", "\xC3\xA9", "REST", false},
-                    KeyCase{"two_bytes_from_a_pipe", "\xC3\xA9", "REST", true},
-                    KeyCase{"three_bytes_from_a_file", "\xE2\x82\xAC", "REST", false},
-                    KeyCase{"four_bytes_from_a_pipe", "\xF0\x9F\x98\x80", "REST", true},
-                    KeyCase{"a_cut_character_from_a_file", "\xE2\x82", "REST", false},
-                    KeyCase{"a_lead_byte_and_a_letter_from_a_file", "\xC3", "REST", false},
-                    // A lead byte that another lead byte follows: the second is not the first's.
-                    KeyCase{"a_lead_byte_and_another_lead_from_a_file", "\xC3\xC3\xA9",
-                            "\xC3\xA9REST", false},
-                    // Devanagari, whose lead byte is 0xE0.
-                    KeyCase{"three_bytes_after_e0_from_a_file", "\xE0\xA4\xB9", "REST", false},
-                    KeyCase{"one_ascii_byte_from_a_pipe", "x", "REST", true}),
+    testing::Values(
+        KeyCase{"two_bytes_from_a_file", "\xC3\xA9REST", "REST", false},
+        KeyCase{"two_bytes_from_a_pipe", "\xC3\xA9REST", "REST", true},
+        KeyCase{"three_bytes_from_a_file", "\xE2\x82\xACREST", "REST", false},
+        KeyCase{"four_bytes_from_a_pipe", "\xF0\x9F\x98\x80REST", "REST", true},
+        KeyCase{"a_cut_character_from_a_file", "\xE2\x82REST", "REST", false},
+        KeyCase{"a_lead_byte_and_a_letter_from_a_file", "\xC3REST", "REST", false},
+        // A lead byte that another lead byte follows: the second is not the first's.
+        KeyCase{"a_lead_byte_and_another_lead_from_a_file", "\xC3\xC3\xA9REST", "\xC3\xA9REST",
+                false},
+        // Devanagari, whose lead byte is 0xE0.
+        KeyCase{"three_bytes_after_e0_from_a_file", "\xE0\xA4\xB9REST", "REST", false},
+        KeyCase{"one_ascii_byte_from_a_pipe", "xREST", "REST", true},
+        // A whole line after the key, for the next reader.
+        KeyCase{"a_line_after_the_key_from_a_pipe", "xfurther line\n", "further line\n", true},
+        KeyCase{"a_line_after_the_key_from_a_file", "xfurther line\n", "further line\n", false}),
     [](const testing::TestParamInfo<KeyCase>& c) { return c.param.name; });
 
 }  // namespace

@@ -185,27 +185,53 @@ testing::AssertionResult wholeRead(const Loaded& loaded) {
   return testing::AssertionSuccess();
 }
 
-TEST(ReadHoldingsTest, ReadsOneRecordPerEntryAndLeavesLaterLinesUnread) {
-  const Loaded loaded = load("2\nBBB Bee Corp# 10 1.5\nAAA Ay Inc# 20 2.5\nCCC Sea# 30 3.5\n");
+// A file read into the table: what each column holds, and the line after the records.
+struct ColumnsCase {
+  std::string name;
+  std::string content;
+  std::vector<std::string_view> symbols;
+  std::vector<std::string_view> companyNames;
+  std::vector<std::int32_t> shareCounts;
+  std::vector<double> sharePrices;
+  std::string rest;
+};
+
+void PrintTo(const ColumnsCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadColumnsTest : public testing::TestWithParam<ColumnsCase> {};
+
+TEST_P(ReadColumnsTest, FillsEachEntryFromItsRecord) {
+  const ColumnsCase& c = GetParam();
+  const Loaded loaded = load(c.content);
   ASSERT_TRUE(wholeRead(loaded));
   const HoldingsTable& table = loaded.table;
-  EXPECT_EQ(viewsOf(table.symbols), (std::vector<std::string_view>{"BBB", "AAA"}));
-  EXPECT_EQ(viewsOf(table.companyNames), (std::vector<std::string_view>{"Bee Corp", "Ay Inc"}));
-  EXPECT_EQ(table.shareCounts, (std::vector<std::int32_t>{10, 20}));
-  EXPECT_EQ(table.sharePrices, (std::vector<double>{1.5, 2.5}));
-  EXPECT_EQ(loaded.rest, "CCC Sea# 30 3.5");
+  EXPECT_EQ(viewsOf(table.symbols), c.symbols);
+  EXPECT_EQ(viewsOf(table.companyNames), c.companyNames);
+  EXPECT_EQ(table.shareCounts, c.shareCounts);
+  EXPECT_EQ(table.sharePrices, c.sharePrices);
+  EXPECT_EQ(loaded.rest, c.rest);
 }
 
-TEST(ReadHoldingsTest, EntriesBeyondTheEndOfTheFileStayEmpty) {
-  const Loaded loaded = load("4\nBBB Bee Corp# 10 1.5\nAAA Ay Inc# 20 2.5");
-  ASSERT_TRUE(wholeRead(loaded));
-  const HoldingsTable& table = loaded.table;
-  EXPECT_EQ(viewsOf(table.symbols), (std::vector<std::string_view>{"BBB", "AAA", "", ""}));
-  EXPECT_EQ(viewsOf(table.companyNames),
-            (std::vector<std::string_view>{"Bee Corp", "Ay Inc", "", ""}));
-  EXPECT_EQ(table.shareCounts, (std::vector<std::int32_t>{10, 20, 0, 0}));
-  EXPECT_EQ(table.sharePrices, (std::vector<double>{1.5, 2.5, 0.0, 0.0}));
-}
+INSTANTIATE_TEST_SUITE_P(Files, ReadColumnsTest,
+                         testing::Values(
+                             // One record per entry; the lines after them are left unread.
+                             ColumnsCase{
+                                 "later_lines_unread",
+                                 "2\nBBB Bee Corp# 10 1.5\nAAA Ay Inc# 20 2.5\nCCC Sea# 30 3.5\n",
+                                 {"BBB", "AAA"},
+                                 {"Bee Corp", "Ay Inc"},
+                                 {10, 20},
+                                 {1.5, 2.5},
+                                 "CCC Sea# 30 3.5"},
+                             // Entries beyond the end of the file stay empty.
+                             ColumnsCase{"entries_beyond_the_end_stay_empty",
+                                         "4\nBBB Bee Corp# 10 1.5\nAAA Ay Inc# 20 2.5",
+                                         {"BBB", "AAA", "", ""},
+                                         {"Bee Corp", "Ay Inc", "", ""},
+                                         {10, 20, 0, 0},
+                                         {1.5, 2.5, 0.0, 0.0},
+                                         ""}),
+                         [](const testing::TestParamInfo<ColumnsCase>& c) { return c.param.name; });
 
 TEST(ReadHoldingsTest, KeepsTextsThatOutliveTheLineTheyCameFrom) {
   // Lines longer than a block, and texts long enough to get blocks of their own.

@@ -37,9 +37,10 @@ bool sameSettings(const termios& a, const termios& b) {
 // The program started on a pseudo-terminal and brought to its wait for a key.
 class WaitingProgram {
  public:
-  // Starts the program, answers its two prompts and waits until it has switched the terminal
-  // to reading single keys. `ready()` tells whether all of that worked; `failure()` says why not.
-  WaitingProgram() {
+  // Starts `command` (the program, or a shell that starts it), answers the program's two prompts
+  // and waits until it has switched the terminal to reading single keys. `ready()` tells whether
+  // all of that worked; `failure()` says why not.
+  explicit WaitingProgram(const std::vector<std::string>& command = {HOLDING_VALUE_PROGRAM}) {
     if (!terminal_.ready()) {
       failure_ = "no pseudo-terminal";
       return;
@@ -47,7 +48,7 @@ class WaitingProgram {
     before_ = terminal_.settings();
     std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
                                std::filesystem::path(folder_.path) / "holdings.txt");
-    child_ = startOnTerminal(terminal_, folder_.path, {HOLDING_VALUE_PROGRAM});
+    child_ = startOnTerminal(terminal_, folder_.path, command);
     if (child_ < 0) {
       failure_ = "fork failed";
       return;
@@ -117,6 +118,8 @@ class WaitingProgram {
   }
 
   int status() const { return status_; }
+  // Everything written on the terminal so far.
+  std::string& seen() { return seen_; }
   // What the program wrote after its wait began.
   std::string writtenDuringWait() const { return seen_.substr(waitStarted_); }
 
@@ -147,7 +150,8 @@ int pendingInput(Terminal& terminal) {
 struct KeyCase {
   std::string name;
   std::string bytes;
-  int pauseMs = 0;
+  int pauseMs = 0;       // between the first byte and the rest
+  int signalDuring = 0;  // a signal that the run catches, sent in that pause
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
@@ -158,7 +162,13 @@ TEST_P(TerminalKeyTest, OneKeyEndsTheWaitWholeAndTheTerminalIsPutBack) {
   WaitingProgram program;
   ASSERT_TRUE(program.ready()) << program.failure();
   program.terminal().type(GetParam().bytes.substr(0, 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().pauseMs));
+  if (GetParam().signalDuring != 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().pauseMs / 2));
+    ASSERT_EQ(kill(program.child(), GetParam().signalDuring), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().pauseMs / 2));
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().pauseMs));
+  }
   program.terminal().type(GetParam().bytes.substr(1));
   ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
   ASSERT_TRUE(WIFEXITED(program.status())) << "the program was ended by a signal";
@@ -169,19 +179,24 @@ TEST_P(TerminalKeyTest, OneKeyEndsTheWaitWholeAndTheTerminalIsPutBack) {
   EXPECT_EQ(pendingInput(program.terminal()), 0) << "part of the key was left for the shell";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, TerminalKeyTest,
-                         testing::Values(KeyCase{"Letter", "x"}, KeyCase{"CtrlC", "\x03"},
-                                         KeyCase{"ArrowUp", "\x1b[A"}, KeyCase{"F1", "\x1bOP"},
-                                         KeyCase{"UWithDiaeresis", "\xc3\xbc"},
-                                         KeyCase{"CtrlS", "\x13"}, KeyCase{"CtrlQ", "\x11"},
-                                         KeyCase{"CtrlV", "\x16"},
-                                         // An escape sequence whose bytes arrive apart, as over
-                                         // a slow link, is still one key.
-                                         KeyCase{"ArrowUpArrivingApart", "\x1b[A", 10},
-                                         // A second key typed with the first is dropped, so
-                                         // that it does not reach the shell.
-                                         KeyCase{"TwoKeysAtOnce", "xy"}),
-                         [](const testing::TestParamInfo<KeyCase>& c) { return c.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TerminalKeyTest,
+    testing::Values(KeyCase{"Letter", "x"}, KeyCase{"CtrlC", "\x03"}, KeyCase{"ArrowUp", "\x1b[A"},
+                    KeyCase{"F1", "\x1bOP"}, KeyCase{"UWithDiaeresis", "\xc3\xbc"},
+                    KeyCase{"CtrlS", "\x13"}, KeyCase{"CtrlQ", "\x11"}, KeyCase{"CtrlV", "\x16"},
+                    // An escape sequence whose bytes arrive apart, as over
+                    // a slow link, is still one key.
+                    KeyCase{"ArrowUpArrivingApart", "\x1b[A", 10},
+                    // So is a character whose continuation bytes arrive
+                    // after its lead byte, as a paste may send them.
+                    KeyCase{"UWithDiaeresisArrivingApart", "\xc3\xbc", 10},
+                    KeyCase{"EuroSignArrivingApart", "\xe2\x82\xac", 10},
+                    // And one whose rest comes after a caught signal.
+                    KeyCase{"UWithDiaeresisAcrossACaughtSignal", "\xc3\xbc", 20, SIGCONT},
+                    // A second key typed with the first is dropped, so
+                    // that it does not reach the shell.
+                    KeyCase{"TwoKeysAtOnce", "xy"}),
+    [](const testing::TestParamInfo<KeyCase>& c) { return c.param.name; });
 
 class TerminalSignalTest : public testing::TestWithParam<int> {};
 
@@ -219,111 +234,62 @@ TEST(TerminalWaitTest, WorksOnASixteenKibibyteStack) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer needs a stack of its own far beyond 16 KiB";
 #endif
-  Terminal terminal;
-  ASSERT_TRUE(terminal.ready()) << "no pseudo-terminal";
-  const termios before = terminal.settings();
-  TemporaryFolder folder;
-  std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
-                             std::filesystem::path(folder.path) / "holdings.txt");
-  // The environment goes first, before anything runs on the small stack.
-  const pid_t shell = startOnTerminal(terminal, folder.path,
-                                      {"/usr/bin/env", "-i", "/bin/sh", "-c",
-                                       "ulimit -s 16 && exec \"$0\"", HOLDING_VALUE_PROGRAM});
-  ASSERT_GT(shell, 0);
-  struct Reap {
-    pid_t pid;
-    ~Reap() {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } reap{shell};
-  std::string seen;
-  ASSERT_TRUE(terminal.readUntil(seen, "Enter the filename: ", std::chrono::seconds(20))) << seen;
-  terminal.type("holdings.txt\n");
-  ASSERT_TRUE(terminal.readUntil(seen, "Enter the symbol: ", std::chrono::seconds(20))) << seen;
-  terminal.type("KO\n");
-  ASSERT_TRUE(
-      terminal.readUntil(seen, "Press any key to continue . . . ", std::chrono::seconds(20)))
-      << seen;
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while ((terminal.settings().c_lflag & (ICANON | ECHO)) != 0 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_EQ(terminal.settings().c_lflag & (ICANON | ECHO), 0u) << "no single keys";
-  EXPECT_TRUE(seen.find("24432.00") != std::string::npos) << seen;
-  // The shell has become the program.
-  ASSERT_EQ(kill(shell, SIGCONT), 0);
+  // The environment goes first, before anything runs on the small stack; the shell becomes the
+  // program.
+  WaitingProgram program({"/usr/bin/env", "-i", "/bin/sh", "-c", "ulimit -s 16 && exec \"$0\"",
+                          HOLDING_VALUE_PROGRAM});
+  ASSERT_TRUE(program.ready()) << program.failure();
+  EXPECT_NE(program.seen().find("24432.00"), std::string::npos) << program.seen();
+  ASSERT_EQ(kill(program.child(), SIGCONT), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  terminal.type("\xC3\xBC");
-  int status = 0;
-  const auto end = Clock::now() + std::chrono::seconds(20);
-  while (waitpid(shell, &status, WNOHANG) == 0 && Clock::now() < end) {
-    terminal.drain(seen, std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << seen;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
-  EXPECT_TRUE(sameSettings(terminal.settings(), before));
+  program.terminal().type("\xC3\xBC");
+  ASSERT_TRUE(program.waitForEnd());
+  ASSERT_TRUE(WIFEXITED(program.status())) << program.seen();
+  EXPECT_EQ(WEXITSTATUS(program.status()), 0) << program.seen();
+  EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()));
 }
 
 // Ctrl-Z's signal, SIGTSTP, stops the run with the terminal put back as it was, so that the shell
-// gets its terminal whole, and the wait takes single keys again once the shell continues it. A
-// shell with job control starts the program: only a process group whose parent shares its
-// session may stop on SIGTSTP.
-TEST(TerminalStopTest, ASuspendPutsTheTerminalBackWhileStopped) {
-  Terminal terminal;
-  ASSERT_TRUE(terminal.ready()) << "no pseudo-terminal";
-  const termios before = terminal.settings();
-  TemporaryFolder folder;
-  std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
-                             std::filesystem::path(folder.path) / "holdings.txt");
-  const pid_t shell = startOnTerminal(
-      terminal, folder.path,
-      {"/bin/sh", "-c", "set -m; \"$0\"; echo STOPPED; read line; fg", HOLDING_VALUE_PROGRAM});
-  ASSERT_GT(shell, 0);
-  struct Reap {
-    pid_t pid;
-    ~Reap() {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } reap{shell};
-  std::string seen;
-  ASSERT_TRUE(terminal.readUntil(seen, "Enter the filename: ", std::chrono::seconds(20))) << seen;
-  terminal.type("holdings.txt\n");
-  ASSERT_TRUE(terminal.readUntil(seen, "Enter the symbol: ", std::chrono::seconds(20))) << seen;
-  terminal.type("KO\n");
-  ASSERT_TRUE(
-      terminal.readUntil(seen, "Press any key to continue . . . ", std::chrono::seconds(20)));
-  const auto singleKeys = [&] {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while ((terminal.settings().c_lflag & (ICANON | ECHO)) != 0) {
-      if (Clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  };
-  ASSERT_TRUE(singleKeys()) << "the terminal was not switched to single keys";
-  std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
-                         "/children");
+// gets its terminal whole, and the wait takes single keys again once the shell continues it, as
+// often as that happens. A shell with job control starts the program: only a process group whose
+// parent shares its session may stop on SIGTSTP.
+class TerminalSuspendTest : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalSuspendTest, EachSuspendPutsTheTerminalBackWhileStopped) {
+  const int stops = GetParam();
+  std::string script = "set -m; \"$0\"";
+  for (int stop = 1; stop <= stops; ++stop) {
+    script += "; echo STOPPED" + std::to_string(stop) + "; read line; fg";
+  }
+  WaitingProgram shell({"/bin/sh", "-c", script, HOLDING_VALUE_PROGRAM});
+  ASSERT_TRUE(shell.ready()) << shell.failure();
+  Terminal& terminal = shell.terminal();
+  std::ifstream children("/proc/" + std::to_string(shell.child()) + "/task/" +
+                         std::to_string(shell.child()) + "/children");
   pid_t program = 0;
   if (!(children >> program)) GTEST_SKIP() << "this system does not list a process's children";
-  ASSERT_EQ(kill(program, SIGTSTP), 0);
-  ASSERT_TRUE(terminal.readUntil(seen, "STOPPED", std::chrono::seconds(20)))
-      << "the program did not stop: " << seen;
-  EXPECT_TRUE(sameSettings(terminal.settings(), before))
-      << "the terminal was left in the wait's settings while stopped";
-  terminal.type("\n");
-  EXPECT_TRUE(singleKeys()) << "the wait did not take single keys again";
-  terminal.type("x");
-  int status = 0;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (waitpid(shell, &status, WNOHANG) == 0 && Clock::now() < deadline) {
-    terminal.drain(seen, std::chrono::milliseconds(20));
+  for (int stop = 1; stop <= stops; ++stop) {
+    ASSERT_EQ(kill(program, SIGTSTP), 0);
+    ASSERT_TRUE(terminal.readUntil(shell.seen(), "STOPPED" + std::to_string(stop),
+                                   std::chrono::seconds(20)))
+        << "the program did not stop: " << shell.seen();
+    EXPECT_TRUE(sameSettings(terminal.settings(), shell.before()))
+        << "the terminal was left in the wait's settings while stopped, stop " << stop;
+    terminal.type("\n");
+    EXPECT_TRUE(shell.singleKeys(std::chrono::seconds(10)))
+        << "the wait did not take single keys again, stop " << stop;
   }
-  ASSERT_TRUE(WIFEXITED(status)) << seen;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
-  EXPECT_TRUE(sameSettings(terminal.settings(), before));
+  terminal.type("x");
+  ASSERT_TRUE(shell.waitForEnd()) << shell.seen();
+  ASSERT_TRUE(WIFEXITED(shell.status())) << shell.seen();
+  EXPECT_EQ(WEXITSTATUS(shell.status()), 0) << shell.seen();
+  EXPECT_TRUE(sameSettings(terminal.settings(), shell.before()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, TerminalSuspendTest, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& c) {
+                           return c.param == 1 ? std::string("Once") : std::string("Twice");
+                         });
 
 TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {
   WaitingProgram program;
