@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -60,7 +61,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ExitStatus status = runDialogue(input, output);
   startMemoryBudget(kUnlimitedMemory);
   std::remove(holdingsPath().c_str());
-  if (status == ExitStatus::outputLost) __builtin_trap();
-  if (output.str().rfind("Enter the filename: ", 0) != 0) __builtin_trap();
+  // Every run ends with the one line that its status promises: the report's last, or its error.
+  const std::string text = output.str();
+  if (text.size() < 2 || text.back() != '\n') __builtin_trap();
+  const std::size_t lastStart = text.rfind('\n', text.size() - 2) + 1;
+  const std::string_view last(text.data() + lastStart, text.size() - 1 - lastStart);
+  const auto ends = [&](std::initializer_list<std::string_view> starts) {
+    for (const std::string_view start : starts) {
+      if (last.starts_with(start)) return true;
+    }
+    return false;
+  };
+  switch (status) {
+    case ExitStatus::reported: {
+      // The report, then an empty line.
+      const std::size_t reportLine = text.rfind('\n', lastStart - 2) + 1;
+      if (!last.empty() || text.compare(reportLine, 14, "Current Value:") != 0) __builtin_trap();
+      break;
+    }
+    case ExitStatus::fileNotRead:
+      if (!ends({"Error: failed to open ", "Error: failed to read "})) __builtin_trap();
+      break;
+    case ExitStatus::symbolNotFound:
+      if (last != "Error: Stock symbol not found") __builtin_trap();
+      break;
+    case ExitStatus::countOrMemoryRefused:
+      if (!ends({"Error: invalid holdings count ", "Error: not enough memory "})) __builtin_trap();
+      break;
+    case ExitStatus::outputLost:
+      // A dialogue on a stream in memory never loses its output.
+      __builtin_trap();
+  }
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/program_runner.h"
@@ -28,16 +29,19 @@ struct RunCase {
   std::string name;
   std::string holdings;
   std::string symbol;
-  int status;  // that of the run that is refused nothing
+  int status;                 // that of the run that is refused nothing
+  std::string expected = {};  // the fixture that run writes, where there is one
 };
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
+std::string fixture(const std::string& name) {
+  std::ifstream file(std::string(HOLDING_VALUE_FIXTURES) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 const RunCase kRuns[] = {
-    {"report",
-     "4\nKO The Coca-Cola Company# 400 61.08\nAAPL Apple Inc.# 10 180\n"
-     "MSFT Microsoft Corporation# 5 410.5\nXOM Exxon# 7 1e2\n",
-     "KO", 0},
+    {"report", fixture("holdings.txt"), "KO", 0, "expected/report.out"},
     {"not_found",
      "3\n" + std::string(300, 'L') + " " + std::string(5000, 'n') + "# 1 2\nA Ay# 1 1\n" +
          std::string(70, 'M') + " Em# 2 2\n",
@@ -116,6 +120,11 @@ TEST_P(AllocationFailureTest, EveryRefusalEndsWithTheStepsLineTheWaitAndItsStatu
   const std::string countFile = counts.path + "/allocations";
   const ProgramResult whole = run({"HOLDING_VALUE_ALLOCATIONS=" + countFile});
   ASSERT_EQ(whole.exitCode, std::get<0>(GetParam()).status) << whole.output << whole.errors;
+  // The run refused nothing writes what the end-to-end fixture holds, not only what this build
+  // writes.
+  if (!std::get<0>(GetParam()).expected.empty()) {
+    ASSERT_EQ(whole.output, fixture(std::get<0>(GetParam()).expected));
+  }
   std::ifstream counted(countFile);
   long long allocations = -1;
   counted >> allocations;

@@ -133,6 +133,24 @@ std::filesystem::path sharedFile(const std::string& name, Make make) {
   return path;
 }
 
+// The example file under address-space limits from the least the million-holdings sweep starts at
+// to enough for the whole run, against the end-to-end fixture of its report.
+class ExampleLimitTest : public AddressSpaceLimitTest {};
+
+TEST_P(ExampleLimitTest, EndsAsPromised) {
+  const std::filesystem::path fixtures(HOLDING_VALUE_FIXTURES);
+  std::filesystem::copy_file(fixtures / "holdings.txt",
+                             std::filesystem::path(folder.path) / "holdings.txt");
+  std::ifstream expected(fixtures / "expected" / "report.out", std::ios::binary);
+  expectEndsAsPromised("holdings.txt\nKO\n",
+                       std::string(std::istreambuf_iterator<char>(expected), {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ExampleLimitTest,
+                         testing::Values(AddressSpaceCase{8, false}, AddressSpaceCase{10, false},
+                                         AddressSpaceCase{12, false}, AddressSpaceCase{64, true}),
+                         limitName);
+
 class MillionHoldingsLimitTest : public AddressSpaceLimitTest {};
 
 TEST_P(MillionHoldingsLimitTest, EndsAsPromised) {
