@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,45 @@
 namespace {
 
 constexpr std::string_view kWait = "Press any key to continue . . . \n";
+
+// Where the system shows what a process is waiting in (Linux's /proc/PID/syscall): the number
+// of the system call, or -1 when it cannot be told.
+long systemCallOf(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  if (!(file >> number)) return -1;
+  return number;
+}
+
+// Whether this system shows what a process is waiting in.
+bool showsSystemCalls() {
+  std::ifstream file("/proc/self/syscall");
+  std::string first;
+  return static_cast<bool>(file >> first);
+}
+
+// Whether `number` is a system call that waits for a descriptor to be ready.
+bool isPoll(long number) {
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+#ifdef SYS_ppoll
+  if (number == SYS_ppoll) return true;
+#endif
+  return false;
+}
+
+// Waits up to 20 seconds until `pid` waits in poll, as the program does once a non-blocking
+// descriptor has said it would block; false when it never did. A blocking read would wait in
+// read instead.
+bool waitsInPoll(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (isPoll(systemCallOf(pid))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
 
 // Starts the program in `folder` with `in` and `out` as its standard input and output and
 // standard error into `errors`; returns its process id.
@@ -106,6 +146,7 @@ TEST_F(DescriptorTest, AReaderThatGoesAwayIsALostOutputAndTheRunGoesOn) {
 }
 
 TEST_F(DescriptorTest, ANonBlockingOutputWhoseReaderComesLateGetsItAll) {
+  if (!showsSystemCalls()) GTEST_SKIP() << "this system does not show what a process waits in";
   const std::string typed = "holdings.txt\nZZZZZZ\nx";
   const ProgramResult toFile = runProgram({HOLDING_VALUE_PROGRAM}, folder_.path, typed);
   ASSERT_EQ(toFile.exitCode, 254);
@@ -119,7 +160,8 @@ TEST_F(DescriptorTest, ANonBlockingOutputWhoseReaderComesLateGetsItAll) {
   ASSERT_EQ(fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK), 0);
   const pid_t child = start(folder_.path, in[0], out[1], errorsPath());
   close(in[0]);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The pipe fills, the program's write says it would block, and it waits for room.
+  const bool polled = waitsInPoll(child);
   std::string output;
   std::thread reader([&] { output = readAll(out[0]); });
   const int status = finish(child);
@@ -132,9 +174,11 @@ TEST_F(DescriptorTest, ANonBlockingOutputWhoseReaderComesLateGetsItAll) {
   EXPECT_EQ(WEXITSTATUS(status), 254);
   EXPECT_EQ(fileText(errorsPath()), "");
   EXPECT_TRUE(output == toFile.output) << output.size() << " bytes of " << toFile.output.size();
+  EXPECT_TRUE(polled) << "the program never waited for room in the pipe";
 }
 
 TEST_F(DescriptorTest, ANonBlockingInputWhoseWriterComesLateIsWaitedFor) {
+  if (!showsSystemCalls()) GTEST_SKIP() << "this system does not show what a process waits in";
   int in[2];
   int out[2];
   ASSERT_EQ(pipe(in), 0);
@@ -146,9 +190,10 @@ TEST_F(DescriptorTest, ANonBlockingInputWhoseWriterComesLateIsWaitedFor) {
   close(out[1]);
   std::string output;
   std::thread reader([&] { output = readAll(out[0]); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Its read of the empty pipe says it would block, and it waits for input.
+  const bool polled = waitsInPoll(child);
   ASSERT_TRUE(writeAll(in[1], "holdings.txt\n"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(writeAll(in[1], wanted + "\nx"));
   const int status = finish(child);
   EXPECT_NE(fcntl(in[0], F_GETFL) & O_NONBLOCK, 0);
@@ -162,6 +207,7 @@ TEST_F(DescriptorTest, ANonBlockingInputWhoseWriterComesLateIsWaitedFor) {
   EXPECT_TRUE(output.starts_with("Enter the filename: \nAvailable stocks: "))
       << output.substr(0, 200);
   EXPECT_TRUE(output.ends_with("\n\n" + std::string(kWait))) << output.substr(0, 200);
+  EXPECT_TRUE(polled) << "the program never waited for input";
 }
 
 }  // namespace
