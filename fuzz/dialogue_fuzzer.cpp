@@ -65,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = output.str();
   if (text.size() < 2 || text.back() != '\n') __builtin_trap();
   const std::size_t lastStart = text.rfind('\n', text.size() - 2) + 1;
-  const std::string_view last(text.data() + lastStart, text.size() - 1 - lastStart);
+  std::string_view last(text.data() + lastStart, text.size() - 1 - lastStart);
+  // A failure right after the file prompt shares the prompt's line.
+  if (last.starts_with("Enter the filename: ")) last.remove_prefix(20);
   const auto ends = [&](std::initializer_list<std::string_view> starts) {
     for (const std::string_view start : starts) {
       if (last.starts_with(start)) return true;
