@@ -13,8 +13,10 @@
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/dialogue.h"
 #include "holdings/memory_budget.h"
@@ -36,6 +38,18 @@ const std::string& holdingsPath() {
   return path;
 }
 
+// Keeps what a dialogue writes in room taken once, before any run's budget starts, so that the
+// output never competes with the run for its budget, as the program's own output does not. The
+// largest input (1 MiB) lists at most a million symbols, some 6 MB.
+struct HeldOutput final : std::streambuf {
+  HeldOutput() : bytes(std::size_t{16} << 20) {}
+  void clear() { setp(bytes.data(), bytes.data() + bytes.size()); }
+  std::string_view text() const {
+    return std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+  }
+  std::vector<char> bytes;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,13 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((switches & 4) == 0) typed += '\n';
 
   std::istringstream input(typed);
-  std::ostringstream output;
+  static HeldOutput held;
+  held.clear();
+  std::ostream output(&held);
   startMemoryBudget(kMemoryBudget);
   const ExitStatus status = runDialogue(input, output);
   startMemoryBudget(kUnlimitedMemory);
   std::remove(holdingsPath().c_str());
+  if (!output.good()) __builtin_trap();
   // Every run ends with the one line that its status promises: the report's last, or its error.
-  const std::string text = output.str();
+  const std::string_view text = held.text();
   if (text.size() < 2 || text.back() != '\n') __builtin_trap();
   const std::size_t lastStart = text.rfind('\n', text.size() - 2) + 1;
   std::string_view last(text.data() + lastStart, text.size() - 1 - lastStart);
