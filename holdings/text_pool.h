@@ -61,13 +61,15 @@ inline Text keepText(TextPool& pool, std::string_view text) {
   return keepTextElsewhere(pool, text);
 }
 
-// The bytes that adoptLongText needs in front of a text, for its stored form's length.
-inline constexpr std::size_t kAdoptedTextFront = 2 + sizeof(std::uint64_t);
+// The bytes that adoptLongText needs in front of a text, for its stored form's length: the length
+// byte that says the length follows, then the length's eight bytes.
+inline constexpr std::size_t kAdoptedTextFront = 1 + sizeof(std::uint64_t);
 
 // Keeps `text`, of kOwnBlockTextLength bytes or more, where it stands: `block`, a block that
 // takeBudgeted or resizeBudgeted gave, becomes the text's own block in `pool`, so that a long text
 // read into a buffer is never copied. The text must start at least kAdoptedTextFront bytes into
-// the block, and one byte must follow it there; the bytes in front of it are overwritten with its
+// the block, and kPooledTextReadable + 1 bytes must follow it there, as one more byte than a
+// pooled text keeps readable; the bytes in front of it are overwritten with its
 // length, and the text may be moved by one byte towards its end, so that its stored form starts
 // at an even address. Throws std::bad_alloc, having changed nothing, when the pool's list cannot
 // grow; `block` is then still the caller's.
