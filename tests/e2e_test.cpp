@@ -151,13 +151,20 @@ std::string missingLocale(const std::vector<std::string>& environment) {
 
 class RunTest : public testing::TestWithParam<RunCase> {};
 
-TEST_P(RunTest, WritesTheExpectedDialogueAndExitStatus) {
-  const RunCase& c = GetParam();
-  if (c.posixNamesOnly && settings().windows) GTEST_SKIP() << "file name rules differ";
+// Why `c` cannot run here, or empty when it can.
+std::string whyNotHere(const RunCase& c) {
+  if (c.posixNamesOnly && settings().windows) return "file name rules differ";
   const std::string locale = missingLocale(c.environment);
-  if (!locale.empty()) GTEST_SKIP() << "the locale " << locale << " is not installed here";
-  const ProgramResult result = runCase(c.files, c.folders, c.typed, c.environment);
+  if (!locale.empty()) return "the locale " + locale + " is not installed here";
+  return "";
+}
+
+// Runs `c`, on a stack of `stackLimit` bytes when that is not 0, and checks that it writes its
+// expected dialogue, byte for byte, ends with its status and writes nothing to standard error.
+void expectRunAsExpected(const RunCase& c, std::uint64_t stackLimit) {
+  const ProgramResult result = runCase(c.files, c.folders, c.typed, c.environment, stackLimit);
   ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
   // Where Windows' text mode reads a file otherwise (a byte 0x1A ends it there), the expected
   // dialogue has a Windows form of its own.
   std::filesystem::path expected = settings().fixtures / "expected" / (c.expected + ".out");
@@ -169,28 +176,25 @@ TEST_P(RunTest, WritesTheExpectedDialogueAndExitStatus) {
   EXPECT_EQ(result.errors, "");
 }
 
+TEST_P(RunTest, WritesTheExpectedDialogueAndExitStatus) {
+  if (const std::string why = whyNotHere(GetParam()); !why.empty()) GTEST_SKIP() << why;
+  expectRunAsExpected(GetParam(), 0);
+}
+
 // The smallest stack a run must work with, as a program that writes one line with iostreams
 // does: the system's loader and the environment take some of it, and where the stack starts is
 // random by up to a few KiB. Each path writes the same bytes there as with the usual 8 MiB.
 constexpr std::uint64_t kSmallestStack = 16 << 10;
 
 TEST_P(RunTest, WritesTheSameOnASixteenKibibyteStack) {
-  const RunCase& c = GetParam();
 #ifdef HOLDING_VALUE_ASAN
   GTEST_SKIP() << "AddressSanitizer needs a stack of its own far beyond 16 KiB";
 #endif
-  if (!settings().runner.empty())
+  if (!settings().runner.empty()) {
     GTEST_SKIP() << "the runner (" << settings().runner << ") needs a stack of its own";
-  if (c.posixNamesOnly && settings().windows) GTEST_SKIP() << "file name rules differ";
-  const std::string locale = missingLocale(c.environment);
-  if (!locale.empty()) GTEST_SKIP() << "the locale " << locale << " is not installed here";
-  const ProgramResult result = runCase(c.files, c.folders, c.typed, c.environment, kSmallestStack);
-  ASSERT_FALSE(result.timedOut);
-  EXPECT_EQ(result.signal, 0);
-  expectDialogue(result.output,
-                 readFixture(settings().fixtures / "expected" / (c.expected + ".out")));
-  EXPECT_EQ(result.exitCode, c.exitCode);
-  EXPECT_EQ(result.errors, "");
+  }
+  if (const std::string why = whyNotHere(GetParam()); !why.empty()) GTEST_SKIP() << why;
+  expectRunAsExpected(GetParam(), kSmallestStack);
 }
 
 const std::vector<PlacedFile> kHoldings = {{"holdings.txt", "holdings.txt"}};

@@ -294,6 +294,50 @@ TEST(ReadHoldingsTest, ALongTextBehindAnotherLineIsCopied) {
   EXPECT_EQ(loaded.rest, "AFTER");
 }
 
+// Every budget from what reading a long-name file takes down by steps of 4 KiB, and one byte
+// short of it: a run is read whole or refused, wherever the refusal falls (the buffer's growth,
+// the new buffer after the long line, the pool's list), and a refused one gives all it took back.
+TEST(ReadHoldingsTest, ALongRecordRefusedAnywhereGivesBackAllItTook) {
+  const std::string content =
+      "2\nS " + std::string(kOwnBlockTextLength + 1000, 'n') + "# 1 2\nB Bee# 2 3\n";
+  const FileHolder stream = fileOf(content);
+  ASSERT_NE(stream, nullptr);
+  // Reads the file under the budget in force; whether memory was refused.
+  const auto refusedReading = [&] {
+    std::rewind(stream.get());
+    HoldingsFile file = holdingsFileOn(stream.get());
+    HoldingsTable table;
+    try {
+      if (createHoldingsTable(readCountLine(file), table) != TableResult::created) return true;
+      EXPECT_EQ(readHoldings(file, table.holdingCount, table.symbols.data(),
+                             table.companyNames.data(), table.shareCounts.data(),
+                             table.sharePrices.data(), table.symbolPool, table.namePool),
+                ReadResult::read);
+      EXPECT_EQ(viewOf(table.companyNames[1]), "Bee");
+      return false;
+    } catch (const std::bad_alloc&) {
+      return true;
+    }
+  };
+  std::uint64_t peak = 0;
+  {
+    const MemoryBudgetScope budget(kUnlimitedMemory);
+    ASSERT_FALSE(refusedReading());
+    peak = memoryPeak();
+  }
+  std::vector<std::uint64_t> budgets = {peak, peak - 1};
+  for (std::uint64_t less = 4096; less < peak; less += 4096) budgets.push_back(peak - less);
+  int refused = 0;
+  for (const std::uint64_t bytes : budgets) {
+    const MemoryBudgetScope budget(bytes);
+    const bool wasRefused = refusedReading();
+    EXPECT_EQ(wasRefused, bytes < peak) << bytes;
+    if (wasRefused) ++refused;
+    EXPECT_EQ(memoryLeft(), bytes) << bytes;
+  }
+  EXPECT_EQ(refused, static_cast<int>(budgets.size()) - 1);
+}
+
 TEST(ReadHoldingsTest, ALongTextIsHeldOnce) {
   for (const bool longName : {true, false}) {
     const std::string text(8 << 20, 'x');

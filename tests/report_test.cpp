@@ -115,8 +115,10 @@ TEST(HoldingReportTest, WritesEveryFieldWithNoMemoryLeft) {
   {
     MemoryBudgetScope budget(0);
     writeHoldingReport(output, "A name longer than its field", -1, 1.7e308);
-    // Short values, which need the most padding.
+    // Short values, which need the most padding: 24 and 23 blanks, and 22, the most libc++
+    // holds in place.
     writeHoldingReport(output, "X", 7, 0.0);
+    writeHoldingReport(output, "XY", 100, 0.0);
     EXPECT_EQ(memoryPeak(), 0u);
   }
   EXPECT_TRUE(output.good());
@@ -130,6 +132,10 @@ TEST(HoldingReportTest, WritesEveryFieldWithNoMemoryLeft) {
                               longest + "\nCurrent Value:                " + value + "\n" +
                               "Company Name:                                         X\n"
                               "Number of Shares:                                     7\n"
+                              "Current Price (per share):                         0.00\n"
+                              "Current Value:                                     0.00\n"
+                              "Company Name:                                        XY\n"
+                              "Number of Shares:                                   100\n"
                               "Current Price (per share):                         0.00\n"
                               "Current Value:                                     0.00\n");
 }
