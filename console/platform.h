@@ -12,9 +12,10 @@
 // holdings file, the wait for a key and the memory the run may use.
 
 // Makes sure that standard input, output and error are open, opening the null device on any that
-// is closed, so that no file the program opens takes their place. On POSIX systems SIGPIPE is
-// ignored for the run, so that a pipe whose reader has gone makes a write fail, as on Windows,
-// instead of ending the process. Returns false when standard output was closed: nothing the
+// is closed, so that no file the program opens takes their place. On POSIX systems SIGPIPE and
+// SIGXFSZ are ignored for the run, so that a pipe whose reader has gone, or a file that has
+// reached the process's file-size limit, makes a write fail, as on Windows, instead of ending
+// the process. Returns false when standard output was closed: nothing the
 // program writes can then be seen.
 bool prepareStandardStreams();
 
@@ -43,7 +44,7 @@ std::FILE* openForReading(const std::string& name);
 // then is discarded, so nothing reaches the shell. The terminal's settings are put back as they
 // were, also when a signal ends the process during the wait (every signal that can be caught and
 // whose default action ends the process: TERM, HUP, INT, QUIT, USR1, USR2, ALRM, VTALRM, PROF,
-// XCPU, XFSZ, SYS, TRAP, the crash signals SEGV, BUS, FPE, ILL and ABRT, and, where the system
+// XCPU, SYS, TRAP, the crash signals SEGV, BUS, FPE, ILL and ABRT, and, where the system
 // has them, PWR, STKFLT, IO and the real-time signals), which then ends it as it would have; and
 // they are made again when the process continues after being stopped. When standard input is not
 // a terminal, at most one character is taken from `input`: its first byte and the UTF-8

@@ -92,8 +92,10 @@ std::FILE* openForReading(const std::string& name) {
 }
 
 bool prepareStandardStreams() {
-  // A reader that has gone makes a write fail, and the run goes on to its end.
+  // A reader that has gone, or a file grown to the process's file-size limit, makes a write fail
+  // (EPIPE, EFBIG), and the run goes on to its end with its output taken as lost.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   bool outputOpen = true;
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -112,7 +114,7 @@ termios savedSettings{};
 termios waitSettings{};
 
 // The signals that can be caught and whose default action ends the process: during the wait each
-// puts the terminal back first. Not PIPE, which the run ignores.
+// puts the terminal back first. Not PIPE and XFSZ, which the run ignores.
 constexpr int kEndingSignals[] = {
     SIGTERM,
     SIGHUP,
@@ -124,7 +126,6 @@ constexpr int kEndingSignals[] = {
     SIGVTALRM,
     SIGPROF,
     SIGXCPU,
-    SIGXFSZ,
     SIGSYS,
     SIGTRAP,
     SIGSEGV,

@@ -537,6 +537,43 @@ INSTANTIATE_TEST_SUITE_P(
         LostOutputCase{"open_failure_to_a_closed_output", "missing.txt\nKO\n", OutputTo::closed}),
     [](const testing::TestParamInfo<LostOutputCase>& c) { return c.param.name; });
 
+// A file-size limit on the file that standard output goes to: each write beyond it fails, as on a
+// full disk, so the run goes through its wait, leaves the typed rest for the next reader and
+// ends with status 252, having written exactly the output's first `limit` bytes. Three hundred
+// four-byte symbols make a listing of some 1,600 bytes, past a limit of 1 KiB.
+class FileSizeLimitTest : public testing::TestWithParam<std::int64_t> {};
+
+TEST_P(FileSizeLimitTest, OutputBeyondTheLimitIsLostAndTheRunGoesOn) {
+  TemporaryFolder folder;
+  std::string file = "300\n";
+  std::string listing;
+  for (int i = 0; i < 300; ++i) {
+    const std::string symbol = 'S' + std::to_string(100 + i);
+    file += symbol + " Company# 1 2\n";
+    if (i > 0 && i % 3 == 0) listing += "\n";
+    listing += symbol + " ";
+  }
+  std::ofstream(std::filesystem::path(folder.path) / "many.txt", std::ios::binary) << file;
+  std::string expected = "Enter the filename: \nAvailable stocks: \n\n";
+  expected += listing;
+  RunOptions options;
+  options.fileSizeLimit = GetParam();
+  options.inputThroughPipe = true;
+  const ProgramResult result = run(folder.path, "many.txt\nS100\nxREST\n", options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 252);
+  EXPECT_EQ(result.errors, "");
+  // The wait took its one key and nothing after it.
+  EXPECT_EQ(result.leftOver, "REST\n");
+  EXPECT_EQ(result.output, expected.substr(0, static_cast<std::size_t>(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimitTest, testing::Values(0, 1024),
+                         [](const testing::TestParamInfo<std::int64_t>& c) {
+                           return std::to_string(c.param) + "_bytes";
+                         });
+
 class TypedInputTest : public testing::Test {
  protected:
   void SetUp() override {

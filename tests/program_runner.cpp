@@ -118,8 +118,14 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
       const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
       if (bytes != 0 && setrlimit(resource, &limit) != 0) _exit(127);
     }
+    if (options.fileSizeLimit >= 0) {
+      const auto bytes = static_cast<rlim_t>(options.fileSizeLimit);
+      const rlimit limit{bytes, bytes};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     // As a shell starts it: a signal this process ignores would stay ignored in the program.
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     if (options.onlyThatEnvironment) clearenv();
     for (const std::string& entry : options.environment) {
       putenv(const_cast<char*>(entry.c_str()));

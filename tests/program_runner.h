@@ -26,6 +26,7 @@ struct RunOptions {
   std::uint64_t addressSpaceLimit = 0;  // RLIMIT_AS for the program, or 0 for none
   std::uint64_t dataLimit = 0;          // RLIMIT_DATA for the program, or 0 for none
   std::uint64_t stackLimit = 0;         // RLIMIT_STACK for the program, or 0 for none
+  std::int64_t fileSizeLimit = -1;      // RLIMIT_FSIZE for the program, or -1 for none
   OutputTo output = OutputTo::file;
   bool inputThroughPipe = false;  // a pipe instead of a file; leftOver is read from it
   std::uint64_t inputOffset = 0;  // where in its file the typed input starts, after a hole

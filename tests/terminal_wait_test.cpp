@@ -211,11 +211,11 @@ TEST_P(TerminalSignalTest, ASignalDuringTheWaitEndsTheRunWithTheTerminalPutBack)
       << "the terminal was left changed";
 }
 
-// Every signal that can be caught and whose default action ends the process, but PIPE, which
-// the run ignores; the crash signals among them, and the first and last real-time signals.
+// Every signal that can be caught and whose default action ends the process, but PIPE and XFSZ,
+// which the run ignores; the crash signals among them, and the first and last real-time signals.
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
                          testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
-                                         SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,
+                                         SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,
                                          SIGTRAP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPWR,
                                          SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX),
                          [](const testing::TestParamInfo<int>& c) {
