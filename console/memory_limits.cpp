@@ -54,6 +54,7 @@ struct LineReader {
   char block[4096];
   std::size_t at = 0;
   std::size_t end = 0;
+  std::uint64_t blockStart = 0;  // the offset in the file of block[0]
   char line[kLineBytes];
 };
 
@@ -62,15 +63,24 @@ void closeLines(LineReader& reader) {
   if (reader.fd >= 0) close(reader.fd);
   reader.fd = -1;
   reader.at = reader.end = 0;
+  reader.blockStart = 0;
 }
 
-// Opens the file at `path` for `reader`, closing the one it read before; false when it cannot be
-// read.
-bool openLines(LineReader& reader, const Path& path) {
+// Opens the file at `path` for `reader` from its byte `offset` on, closing the one it read
+// before; false when it cannot be read there.
+bool openLines(LineReader& reader, const Path& path, std::uint64_t offset = 0) {
   closeLines(reader);
   reader.fd = path.fits ? open(path.bytes, O_RDONLY | O_CLOEXEC) : -1;
+  if (reader.fd >= 0 && offset != 0 &&
+      lseek(reader.fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(-1)) {
+    closeLines(reader);
+  }
+  reader.blockStart = offset;
   return reader.fd >= 0;
 }
+
+// The offset in the reader's file of the first byte that no line has taken yet.
+std::uint64_t nextLineOffset(const LineReader& reader) { return reader.blockStart + reader.at; }
 
 // Sets `line` to the next line of the reader's file that fits in kLineBytes, without its line
 // end, and returns true; false, having closed the file, at its end or when reading fails. A last
@@ -88,6 +98,7 @@ bool nextLine(LineReader& reader, std::string_view& line) {
         reader.fd = -1;
         break;
       }
+      reader.blockStart += reader.end;
       reader.at = 0;
       reader.end = static_cast<std::size_t>(got);
     }
@@ -276,8 +287,13 @@ std::uint64_t controlGroupRoom(std::string_view root) {
   start(groupsPath, root, "proc/self/cgroup");
   std::uint64_t least = kNoLimit;
   std::string_view line;
-  if (!openLines(groupsReader, groupsPath)) return least;
-  while (nextLine(groupsReader, line)) {
+  // The list is closed while a line's groups are read, and opened again after that line, so that
+  // the probe holds one descriptor at a time: a process with a single one free still finds its
+  // limits. The line stays in the reader's buffer until the next is read.
+  for (std::uint64_t offset = 0;
+       openLines(groupsReader, groupsPath, offset) && nextLine(groupsReader, line);) {
+    offset = nextLineOffset(groupsReader);
+    closeLines(groupsReader);
     const std::size_t first = line.find(':');
     const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
     if (second == std::string_view::npos) continue;
@@ -290,6 +306,7 @@ std::uint64_t controlGroupRoom(std::string_view root) {
       least = std::min(least, leastRoom(root, "sys/fs/cgroup/memory", group, kVersion1Files));
     }
   }
+  closeLines(groupsReader);
   return least;
 }
 

@@ -11,7 +11,9 @@
 // and a bit (more than a path the system opens) is taken as missing, and the lines after it are
 // read on. None of them takes memory from the heap, nor much of the stack: they read through
 // fixed buffers of static storage, so that they can run before the run's memory budget exists,
-// can never fail for memory, and work on a small stack. Not for two threads at once.
+// can never fail for memory, and work on a small stack. They hold one descriptor at a time, so
+// that a process with a single descriptor free still finds its limits. Not for two threads at
+// once.
 
 // The answer of a reader that finds no limit.
 inline constexpr std::uint64_t kNoLimit = UINT64_MAX;

@@ -73,6 +73,31 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"garbage", kNoLimit, kNoLimit, {}}, LimitCase{"missing", kNoLimit, kNoLimit, {}}),
     [](const testing::TestParamInfo<LimitCase>& c) { return c.param.tree; });
 
+#ifdef __linux__
+// The readers hold one descriptor at a time: with a single one free, the control group's limits
+// are still found, in both hierarchies, where the group list stays open no longer than its line.
+TEST(OneFreeDescriptorTest, TheControlGroupsLimitIsStillFound) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  // Every descriptor below the lowest free one is open, so a limit just above it leaves only it.
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  const rlimit oneFree{static_cast<rlim_t>(lowestFree) + 1, before.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &oneFree), 0);
+  const int first = dup(0);
+  const int second = dup(0);
+  if (first >= 0) close(first);
+  if (second >= 0) close(second);
+  const std::uint64_t version2 = controlGroupRoom((kTrees / "v2").string());
+  const std::uint64_t version1 = controlGroupRoom((kTrees / "v1").string());
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  ASSERT_TRUE(first >= 0 && second < 0) << "not exactly one descriptor was free";
+  EXPECT_EQ(version2, 40'000'000u);
+  EXPECT_EQ(version1, 150'000'000u);
+}
+#endif
+
 struct RoomCase {
   std::string name;
   std::string tree;
