@@ -1,6 +1,8 @@
 #include "holdings/numbers.h"
 
+#include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -62,21 +64,23 @@ double nearestDouble(std::string_view digits, std::int64_t exponent) {
   bool leading = true;
   bool droppedNonZero = false;
   bool fraction = false;
+  // The places the digits move the exponent by: no more than there are digits.
+  std::int64_t shift = 0;
   for (const char c : digits) {
     if (c == '.') {
       fraction = true;
       continue;
     }
     if (leading && c == '0') {
-      if (fraction) --exponent;
+      if (fraction) --shift;
       continue;
     }
     leading = false;
     if (length < kDecidingDigits) {
       form[length++] = c;
-      if (fraction) --exponent;
+      if (fraction) --shift;
     } else {
-      if (!fraction) ++exponent;
+      if (!fraction) ++shift;
       if (c != '0') droppedNonZero = true;
     }
   }
@@ -84,8 +88,9 @@ double nearestDouble(std::string_view digits, std::int64_t exponent) {
   // A last digit 1 stands for every nonzero digit left out: it breaks a tie the same way.
   if (droppedNonZero) {
     form[length++] = '1';
-    --exponent;
+    --shift;
   }
+  exponent = shiftedExponent(exponent, shift);
   form[length++] = 'e';
   if (exponent < 0) form[length++] = '-';
   std::uint64_t magnitude = exponent < 0 ? 0 - static_cast<std::uint64_t>(exponent)
@@ -105,6 +110,15 @@ double nearestDouble(std::string_view digits, std::int64_t exponent) {
 }
 
 }  // namespace
+
+std::int64_t shiftedExponent(std::int64_t written, std::int64_t shift) {
+  assert(written >= -kExponentLimit && written <= kExponentLimit);
+  if (written == kExponentLimit || written == -kExponentLimit) return written;
+  // Compared before adding, so that no shift overflows.
+  if (shift >= kExponentLimit - written) return kExponentLimit;
+  if (shift <= -kExponentLimit - written) return -kExponentLimit;
+  return written + shift;
+}
 
 std::int32_t parseInteger(std::string_view text) {
   std::size_t i = skipSpace(text);
@@ -165,7 +179,9 @@ double parsePrice(std::string_view text) {
     }
     if (j < text.size() && isDigit(text[j])) {
       for (; j < text.size() && isDigit(text[j]); ++j) {
-        if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[j] - '0');
+        exponent = exponent <= kExponentLimit / 10
+                       ? std::min(kExponentLimit, exponent * 10 + (text[j] - '0'))
+                       : kExponentLimit;
       }
       if (negativeExponent) exponent = -exponent;
       i = j;
@@ -174,7 +190,7 @@ double parsePrice(std::string_view text) {
 
   // When the digits are an integer that a double holds exactly and the power of ten is one too,
   // one multiplication or division rounds correctly, as the full conversion would.
-  const std::int64_t powerOfTen = exponent - fractionDigits;
+  const std::int64_t powerOfTen = shiftedExponent(exponent, -fractionDigits);
   if (mantissaFits && mantissa <= kExactIntegers && powerOfTen >= -kExactPowers &&
       powerOfTen <= kExactPowers) {
     const double digits = static_cast<double>(mantissa);

@@ -19,4 +19,14 @@ std::int32_t parseInteger(std::string_view text);
 // infinite and never NaN.
 double parsePrice(std::string_view text);
 
+// The largest magnitude a price's power of ten is taken to. Exponent digits stop counting there,
+// and a power that reaches it stays there: it stands for one so far out of range that no number
+// of digits that fits in memory can bring the value back.
+inline constexpr std::int64_t kExponentLimit = 1'000'000'000'000'000'000;
+
+// The power of ten `written` moved by `shift` places (the digits' own places: fraction digits
+// lower it, integer digits left out raise it), within -kExponentLimit to kExponentLimit. A
+// `written` at either end of that range stays there, whatever the shift.
+std::int64_t shiftedExponent(std::int64_t written, std::int64_t shift);
+
 #endif  // HOLDINGS_NUMBERS_H_

@@ -181,6 +181,74 @@ INSTANTIATE_TEST_SUITE_P(
                     PriceCase{"0." + std::string(400, '0') + "1e401", 1.0},
                     PriceCase{std::string(1000, '9') + "e-1000", 1.0}));
 
+// Exponent digits are taken up to 10^18; a power of ten at that limit stays there, whatever the
+// digits' places, and one short of it moves with them but never past it.
+struct ShiftCase {
+  std::string name;
+  std::int64_t written;
+  std::int64_t shift;
+  std::int64_t expected;
+};
+
+void PrintTo(const ShiftCase& c, std::ostream* out) { *out << c.name; }
+
+class ShiftedExponentTest : public testing::TestWithParam<ShiftCase> {};
+
+TEST_P(ShiftedExponentTest, MovesByThePlacesAndStaysAtTheLimit) {
+  EXPECT_EQ(shiftedExponent(GetParam().written, GetParam().shift), GetParam().expected);
+}
+
+constexpr std::int64_t kLimit = kExponentLimit;
+constexpr std::int64_t kBillion = 1'000'000'000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shifts, ShiftedExponentTest,
+    testing::Values(
+        ShiftCase{"none", 0, 0, 0}, ShiftCase{"fraction_digits_lower_it", 5, -3, 2},
+        ShiftCase{"left_out_digits_raise_it", -5, 3, -2},
+        ShiftCase{"at_the_limit_it_stays_up", kLimit, -kBillion, kLimit},
+        ShiftCase{"at_the_limit_it_stays_down", -kLimit, kBillion, -kLimit},
+        ShiftCase{"one_short_moves_down", kLimit - 1, -kBillion, kLimit - 1 - kBillion},
+        ShiftCase{"one_short_moves_up", -(kLimit - 1), kBillion, -(kLimit - 1) + kBillion},
+        ShiftCase{"one_short_reaches_it", kLimit - 1, 1, kLimit},
+        ShiftCase{"one_short_reaches_it_below", -(kLimit - 1), -1, -kLimit},
+        ShiftCase{"one_short_stays_short", kLimit - 2, 1, kLimit - 1},
+        ShiftCase{"the_largest_shift_up", 0, std::numeric_limits<std::int64_t>::max(), kLimit},
+        ShiftCase{"the_largest_shift_down", 0, std::numeric_limits<std::int64_t>::min(), -kLimit},
+        ShiftCase{"past_the_limit_from_near_it", kLimit - 5,
+                  std::numeric_limits<std::int64_t>::max(), kLimit}),
+    [](const testing::TestParamInfo<ShiftCase>& c) { return c.param.name; });
+
+// Exponents with more digits than the limit takes, on each side of 10^18.
+INSTANTIATE_TEST_SUITE_P(
+    LongExponents, ParsePriceTest,
+    testing::Values(PriceCase{"1e999999999999999999", kHuge},
+                    PriceCase{"1e1000000000000000000", kHuge},
+                    PriceCase{"1e1000000000000000001", kHuge},
+                    PriceCase{"1e-999999999999999999", 0.0},
+                    PriceCase{"1e-1000000000000000001", 0.0},
+                    PriceCase{"0." + std::string(900, '0') + "1e1000000000000000001", kHuge},
+                    PriceCase{std::string(900, '9') + "e-1000000000000000001", 0.0}));
+
+// A billion digits pull an exponent of ten billion back by a billion places, no more: the value
+// stays out of range. The digits are made in memory, a gibibyte of them.
+TEST(ParsePriceTest, ABillionDigitsMoveATenBillionExponentByTheirPlacesOnly) {
+  constexpr std::size_t kDigits = 1'000'000'000;
+  std::string text;
+  try {
+    text.reserve(kDigits + 32);
+  } catch (const std::bad_alloc&) {
+    GTEST_SKIP() << "no room here for a string of " << kDigits << " digits";
+  }
+  text = "1";
+  text.append(kDigits, '0');
+  text += "e-10000000000";
+  EXPECT_EQ(parsePrice(text), 0.0) << "1, a billion zeros, e-10000000000";
+  text.replace(0, 1, "0.");
+  text.replace(text.size() - 13, 13, "1e10000000000");
+  EXPECT_EQ(parsePrice(text), kHuge) << "0., a billion zeros, 1e10000000000";
+}
+
 // Words for the differential tests: white space, signs, long digit runs, leading zeros, fractions
 // with hundreds of zeros, exponents that pull against the digits, and junk after the number.
 class WordMaker {
