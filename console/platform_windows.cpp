@@ -122,11 +122,11 @@ class ConsoleLineInput : public std::streambuf {
       DWORD got = 0;
       if (!ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), units_, kUnits, &got, nullptr) ||
           got == 0) {
-        typing_.ended = true;
-        break;
+        endConsoleTyping(typing_, bytes_);
+      } else {
+        takeConsoleUnits(typing_,
+                         std::u16string_view(reinterpret_cast<const char16_t*>(units_), got), bytes_);
       }
-      takeConsoleUnits(typing_, std::u16string_view(reinterpret_cast<const char16_t*>(units_), got),
-                       bytes_);
       if (bytes_.empty()) continue;
       setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
       return traits_type::to_int_type(bytes_[0]);

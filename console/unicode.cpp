@@ -180,7 +180,8 @@ void takeConsoleUnits(ConsoleTyping& typing, std::u16string_view units, std::str
   std::u16string text = typing.pendingUnit;
   text.append(units);
   typing.pendingUnit.clear();
-  if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+  // A console line ends in CR LF, and a read can stop between the two.
+  if (!text.empty() && ((text.back() >= 0xD800 && text.back() <= 0xDBFF) || text.back() == u'\r')) {
     typing.pendingUnit = text.back();
     text.pop_back();
   }
@@ -193,4 +194,10 @@ void takeConsoleUnits(ConsoleTyping& typing, std::u16string_view units, std::str
     bytes.push_back(byte);
   }
   if (!bytes.empty()) typing.atLineStart = bytes.back() == '\n';
+}
+
+void endConsoleTyping(ConsoleTyping& typing, std::string& bytes) {
+  bytes = typing.ended ? std::string() : utf16ToUtf8(typing.pendingUnit);
+  typing.pendingUnit.clear();
+  typing.ended = true;
 }

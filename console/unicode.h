@@ -63,10 +63,15 @@ struct ConsoleTyping {
 };
 
 // Sets `bytes` to the typed input that `units`, what one read of the console gave, stand for:
-// their UTF-8, with each CR LF as LF. A high surrogate at the end of the read waits in `typing`
-// for the next read, so that a pair cut between two reads is kept whole. Ctrl-Z (U+001A) at the
-// start of a line ends the input, as it does for the C runtime: `typing.ended` is set and
-// `bytes` is empty.
+// their UTF-8, with each CR LF as LF. A high surrogate or a CR at the end of the read waits in
+// `typing` for the next read, so that a pair or a line end cut between two reads is kept whole.
+// Ctrl-Z (U+001A) at the start of a line ends the input, as it does for the C runtime:
+// `typing.ended` is set and `bytes` is empty.
 void takeConsoleUnits(ConsoleTyping& typing, std::u16string_view units, std::string& bytes);
+
+// Ends the typed input once the console gives no more: sets `typing.ended` and sets `bytes` to
+// the UTF-8 of a unit that still waited for the next read (a CR, or a high surrogate without its
+// pair, which becomes U+FFFD), or to nothing.
+void endConsoleTyping(ConsoleTyping& typing, std::string& bytes);
 
 #endif  // CONSOLE_UNICODE_H_

@@ -255,7 +255,7 @@ struct TypingCase {
   std::string name;
   std::vector<std::u16string> reads;
   std::string typed;  // all the bytes taken, read after read
-  bool ended;
+  bool ended;  // whether the typing itself ended the input (Ctrl-Z)
 };
 
 void PrintTo(const TypingCase& c, std::ostream* out) { *out << c.name; }
@@ -271,8 +271,12 @@ TEST_P(ConsoleTypingTest, GivesTheTypedCharactersAsUtf8Lines) {
     takeConsoleUnits(typing, read, bytes);
     typed += bytes;
   }
-  EXPECT_EQ(typed, GetParam().typed);
+  // Whether the typing itself ended the input (Ctrl-Z), before the console gives no more.
   EXPECT_EQ(typing.ended, GetParam().ended);
+  std::string last = "left over";
+  endConsoleTyping(typing, last);
+  typed += last;
+  EXPECT_EQ(typed, GetParam().typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -301,7 +305,42 @@ INSTANTIATE_TEST_SUITE_P(
                    "b\n",
                    false},
         TypingCase{"ctrl_z_after_a_cut_line", {u"ab", u"\u001A\r\n"}, "ab\x1A\n", false},
-        TypingCase{"a_cr_alone", {u"a\rb\r\n"}, "a\rb\n", false}),
+        TypingCase{"a_cr_alone", {u"a\rb\r\n"}, "a\rb\n", false},
+        // A read that stops between a line's CR and its LF.
+        TypingCase{"a_line_end_cut_between_reads", {u"KO\r", u"\n"}, "KO\n", false},
+        TypingCase{"a_cr_alone_at_the_end_of_a_read", {u"a\r", u"b\r\n"}, "a\rb\n", false},
+        // The last high surrogate, held like the first.
+        TypingCase{"the_last_pair_cut_between_reads",
+                   {u"x" + std::u16string(1, char16_t{0xDBFF}),
+                    std::u16string(1, char16_t{0xDFFF}) + u"\r\n"},
+                   "x\xF4\x8F\xBF\xBF\n",
+                   false},
+        // What still waits when the console gives no more is given, not dropped.
+        TypingCase{"a_cr_when_the_input_ends", {u"ab\r"}, "ab\r", false},
+        TypingCase{"a_high_surrogate_when_the_input_ends",
+                   {u"ab" + std::u16string(1, char16_t{0xD800})},
+                   "ab\xEF\xBF\xBD",
+                   false}),
     [](const testing::TestParamInfo<TypingCase>& c) { return c.param.name; });
+
+// Typed lines read a given number of units at a time, as the console cuts them at the size of the
+// read's room: at every size from one unit on, each line end is one, and each character whole.
+TEST(ConsoleReadSizeTest, EverySizeGivesTheSameLines) {
+  const std::u16string typed = u"caf\u00E9 \U0001F4C8.txt\r\nKO\r\n\r\nx\U0010FFFF\r\n";
+  const std::string expected = "caf\xC3\xA9 \xF0\x9F\x93\x88.txt\nKO\n\nx\xF4\x8F\xBF\xBF\n";
+  for (std::size_t size = 1; size <= typed.size() + 1; ++size) {
+    ConsoleTyping typing;
+    std::string lines;
+    for (std::size_t at = 0; at < typed.size(); at += size) {
+      std::string bytes;
+      takeConsoleUnits(typing, std::u16string_view(typed).substr(at, size), bytes);
+      lines += bytes;
+    }
+    std::string last;
+    endConsoleTyping(typing, last);
+    lines += last;
+    EXPECT_EQ(lines, expected) << "reads of " << size << " units";
+  }
+}
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <thread>
 
 #include "tests/program_runner.h"
 #include "tests/pseudo_terminal.h"
@@ -40,6 +40,75 @@ std::string withoutEscapes(const std::string& screen) {
   return text;
 }
 
+// What one run at Wine's console showed and how it ended; `failure` says what went wrong.
+struct ConsoleRun {
+  std::string screen;
+  int status = -1;
+  std::string failure;
+};
+
+// Starts the Windows program at Wine's console in `folder`, types `typedName` at the file
+// prompt and, when `typedSymbol` is not empty, that at the symbol prompt, then presses a key
+// at the command processor's wait until the program ends.
+ConsoleRun runAtConsole(const std::string& folder, const std::string& typedName,
+                        const std::string& typedSymbol) {
+  ConsoleRun run;
+  Terminal terminal;
+  if (!terminal.ready()) {
+    run.failure = "no pseudo-terminal";
+    return run;
+  }
+  // The console host reads keys raw; typed before it has set the terminal so, a line end would
+  // otherwise be changed and echoed by the terminal itself.
+  const pid_t child =
+      startOnTerminal(terminal, folder,
+                      {"/usr/bin/env", "WINEDEBUG=-all", "TERM=xterm", "LANG=C.UTF-8",
+                       HOLDING_VALUE_WINE, HOLDING_VALUE_WINDOWS_PROGRAM},
+                      true);
+  if (child < 0) {
+    run.failure = "fork failed";
+    return run;
+  }
+  bool exited = false;
+  int status = 0;
+  const auto fail = [&](const std::string& why) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    run.failure = why + ": " + withoutEscapes(run.screen);
+    return run;
+  };
+  if (!terminal.readUntil(run.screen, "Enter the filename:", std::chrono::seconds(60))) {
+    return fail("no file prompt");
+  }
+  terminal.type(typedName + "\r");
+  if (!typedSymbol.empty()) {
+    if (!terminal.readUntil(run.screen, "Enter the symbol:", std::chrono::seconds(30))) {
+      return fail("no symbol prompt");
+    }
+    terminal.type(typedSymbol + "\r");
+  }
+  // The command processor's own wait, in its own words.
+  if (!terminal.readUntil(run.screen, "continue", std::chrono::seconds(30))) {
+    return fail("no wait");
+  }
+  // The wait may drop a key typed before it reads: a key is pressed again until the run ends.
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < deadline && !exited) {
+    terminal.type("x");
+    for (int i = 0; i < 25 && !exited; ++i) {
+      exited = waitpid(child, &status, WNOHANG) == child;
+      terminal.drain(run.screen, std::chrono::milliseconds(20));
+    }
+  }
+  if (!exited) return fail("the program did not end after a key");
+  if (!WIFEXITED(status)) {
+    run.failure = "the program did not exit";
+    return run;
+  }
+  run.status = WEXITSTATUS(status);
+  return run;
+}
+
 struct ConsoleCase {
   std::string name;
   std::string fileName;  // the name the file gets, or empty for none
@@ -54,59 +123,16 @@ class WineConsoleTest : public testing::TestWithParam<ConsoleCase> {};
 
 TEST_P(WineConsoleTest, ShowsTypedNamesAndTheFilesTextsAsTheirCharacters) {
   const ConsoleCase& c = GetParam();
-  Terminal terminal;
-  ASSERT_TRUE(terminal.ready());
   TemporaryFolder folder;
   if (!c.fileName.empty()) {
     std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "nestle.txt",
                                std::filesystem::path(folder.path) / c.fileName);
   }
-  // The console host reads keys raw; typed before it has set the terminal so, a line end would
-  // otherwise be changed and echoed by the terminal itself.
-  const pid_t child =
-      startOnTerminal(terminal, folder.path,
-                      {"/usr/bin/env", "WINEDEBUG=-all", "TERM=xterm", "LANG=C.UTF-8",
-                       HOLDING_VALUE_WINE, HOLDING_VALUE_WINDOWS_PROGRAM},
-                      true);
-  ASSERT_GE(child, 0);
-  std::string screen;
-  bool exited = false;
-  int status = 0;
-  const auto stop = [&] {
-    if (!exited) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-    }
-  };
-  if (!terminal.readUntil(screen, "Enter the filename:", std::chrono::seconds(60))) {
-    stop();
-    FAIL() << "no file prompt: " << withoutEscapes(screen);
-  }
-  terminal.type(c.typedName + "\r");
-  if (c.status == 0) {
-    if (!terminal.readUntil(screen, "Enter the symbol:", std::chrono::seconds(30))) {
-      stop();
-      FAIL() << "no symbol prompt: " << withoutEscapes(screen);
-    }
-    terminal.type("NESN\r");
-  }
-  // The command processor's own wait, in its own words.
-  if (!terminal.readUntil(screen, "continue", std::chrono::seconds(30))) {
-    stop();
-    FAIL() << "no wait: " << withoutEscapes(screen);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  terminal.type("x");
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < deadline && !exited) {
-    exited = waitpid(child, &status, WNOHANG) == child;
-    terminal.drain(screen, std::chrono::milliseconds(20));
-  }
-  stop();
-  ASSERT_TRUE(exited) << "the program did not end after a key";
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), c.status);
-  EXPECT_NE(withoutEscapes(screen).find(c.shown), std::string::npos) << withoutEscapes(screen);
+  const ConsoleRun run = runAtConsole(folder.path, c.typedName, c.status == 0 ? "NESN" : "");
+  ASSERT_TRUE(run.failure.empty()) << run.failure;
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_NE(withoutEscapes(run.screen).find(c.shown), std::string::npos)
+      << withoutEscapes(run.screen);
 }
 
 constexpr const char* kReport = "Company Name:                              Nestl\xC3\xA9 S.A.";
@@ -125,5 +151,30 @@ INSTANTIATE_TEST_SUITE_P(
                     ConsoleCase{"missing_name_with_umlaut", "", "fehlt-\xC3\xBC.txt",
                                 "Error: failed to open fehlt-\xC3\xBC.txt", 255}),
     [](const testing::TestParamInfo<ConsoleCase>& c) { return c.param.name; });
+
+}  // namespace
+
+namespace {
+
+// The console gives a typed line in reads of 2,048 units: a line of 2,047 characters fills the
+// first with its CR and leaves its LF for the next, and one of 4,095 does so on the second. Each
+// such symbol is found whole.
+class WineLongLineTest : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(WineLongLineTest, ALineEndCutBetweenReadsIsOneLineEnd) {
+  const std::string symbol(GetParam(), 'S');
+  TemporaryFolder folder;
+  std::ofstream(std::filesystem::path(folder.path) / "long.txt", std::ios::binary)
+      << "1\n" << symbol << " Long Symbol Inc# 10 2.5\n";
+  const ConsoleRun run = runAtConsole(folder.path, "long.txt", symbol);
+  ASSERT_TRUE(run.failure.empty()) << run.failure;
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(withoutEscapes(run.screen).find("Long Symbol Inc"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, WineLongLineTest, testing::Values(2046, 2047, 2048, 4095),
+                         [](const testing::TestParamInfo<std::size_t>& c) {
+                           return std::to_string(c.param) + "_units";
+                         });
 
 }  // namespace
