@@ -109,6 +109,9 @@ bool prepareStandardStreams() {
 
 namespace {
 
+// The wait's prompt.
+constexpr char kWaitPrompt[] = "Press any key to continue . . . ";
+
 // The terminal's settings before the wait and during it, for the signal handlers.
 termios savedSettings{};
 termios waitSettings{};
@@ -180,12 +183,46 @@ extern "C" void restoreAndEnd(int signalNumber) {
   raise(signalNumber);
 }
 
-extern "C" void applyWaitSettings(int) { tcsetattr(STDIN_FILENO, TCSANOW, &waitSettings); }
+
+// Whether standard output is a terminal during the wait, where the prompt is drawn again.
+bool promptOnTerminal = false;
+
+// Set while the run stops itself for SIGTSTP, until it has continued.
+volatile sig_atomic_t stoppedItself = 0;
+
+// Whether the terminal's settings are the wait's own: a shell that has had the terminal while
+// the run was stopped has put its own there.
+bool inWaitSettings() {
+  termios now{};
+  if (tcgetattr(STDIN_FILENO, &now) != 0) return true;
+  return now.c_lflag == waitSettings.c_lflag && now.c_iflag == waitSettings.c_iflag &&
+         now.c_cc[VMIN] == waitSettings.c_cc[VMIN] && now.c_cc[VTIME] == waitSettings.c_cc[VTIME];
+}
+
+// On continuing after a stop, makes the wait's settings again and, on a terminal, writes its
+// prompt again: the shell has written its own lines meanwhile, and a person must see that a key
+// is still awaited. A SIGCONT that finds the run never stopped and the terminal as the wait left
+// it changes nothing on the screen.
+extern "C" void resumeWait(int) {
+  const int savedErrno = errno;
+  const bool stopped = stoppedItself != 0 || !inWaitSettings();
+  stoppedItself = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &waitSettings);
+  if (stopped && promptOnTerminal) {
+    // On a line of its own. Nothing is left to do if a write fails: the prompt was written once.
+    if (write(STDOUT_FILENO, "\n", 1) == 1) {
+      const ssize_t ignored = write(STDOUT_FILENO, kWaitPrompt, sizeof(kWaitPrompt) - 1);
+      static_cast<void>(ignored);
+    }
+  }
+  errno = savedErrno;
+}
 
 // Puts the terminal back and stops; on continuing, makes the wait's settings again.
 extern "C" void restoreAndStop(int signalNumber) {
   const int savedErrno = errno;
   tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
+  stoppedItself = 1;
   raise(signalNumber);
   installHandler(SIGTSTP, restoreAndStop, kOneShot, nullptr);
   tcsetattr(STDIN_FILENO, TCSANOW, &waitSettings);
@@ -230,7 +267,8 @@ bool readKeyFromTerminal() {
   }
   installHandler(SIGTSTP, restoreAndStop, kOneShot, &oldStop);
   // Without SA_RESTART, so that the read sees the interruption and is tried again.
-  installHandler(SIGCONT, applyWaitSettings, 0, &oldContinue);
+  promptOnTerminal = isatty(STDOUT_FILENO) != 0;
+  installHandler(SIGCONT, resumeWait, 0, &oldContinue);
 
   if (tcsetattr(STDIN_FILENO, TCSANOW, &waitSettings) == 0) {
     char first = 0;
@@ -272,7 +310,7 @@ void takeCharacter(std::istream& input) {
 }  // namespace
 
 void waitForKey(std::istream& input, std::ostream& output) {
-  output << "Press any key to continue . . . " << std::flush;
+  output << kWaitPrompt << std::flush;
   if (!isatty(STDIN_FILENO) || !readKeyFromTerminal()) {
     if (input.good()) takeCharacter(input);
   }

@@ -388,6 +388,47 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 true}));
 
+// Typed input redirected from a file is read in the system's text mode where it has one: on
+// Windows a CR LF line end reads as LF and a byte 0x1A ends the input, wherever it stands, as
+// lines typed at the console end; elsewhere both are bytes of the line. Each case has its outcome
+// on each kind of system.
+struct TypedBytesCase {
+  std::string name;
+  std::string typed;
+  std::string expected;  // on POSIX systems: the file under fixtures/expected without its ".out"
+  int exitCode;
+  std::string windowsExpected;  // and on Windows
+  int windowsExitCode;
+};
+
+void PrintTo(const TypedBytesCase& c, std::ostream* out) { *out << c.name; }
+
+class TypedBytesTest : public testing::TestWithParam<TypedBytesCase> {};
+
+TEST_P(TypedBytesTest, AreReadInTheSystemsTextMode) {
+  const TypedBytesCase& c = GetParam();
+  const ProgramResult result = runCase(kHoldings, {}, c.typed, {});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  const std::string expected = settings().windows ? c.windowsExpected : c.expected;
+  expectDialogue(result.output, readFixture(settings().fixtures / "expected" / (expected + ".out")));
+  EXPECT_EQ(result.exitCode, settings().windows ? c.windowsExitCode : c.exitCode);
+  EXPECT_EQ(result.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, TypedBytesTest,
+    testing::Values(
+        // Elsewhere the CR is the name's last byte, and no file has that name.
+        TypedBytesCase{"crlf_typed_lines", "holdings.txt\r\nKO\r\n", "open_failed_cr",
+                       kOpenFailed, "report", kReported},
+        // On Windows the input ends after KO, whose line is then whole.
+        TypedBytesCase{"substitute_byte_ends_the_typed_input", "holdings.txt\nKO\x1A\nXOM\n",
+                       "not_found", kNotFound, "report", kReported},
+        TypedBytesCase{"substitute_byte_before_the_symbol", "holdings.txt\n\x1AKO\n", "not_found",
+                       kNotFound, "not_found", kNotFound}),
+    [](const testing::TestParamInfo<TypedBytesCase>& c) { return c.param.name; });
+
 // Binary garbage, and records of random bytes in a file that ends before its count: every field
 // of them is defined, so their whole dialogue is too. On Windows a byte 0x1A in the fifth record
 // ends the file, so only four records are read there. garbage.bin's first line holds no number,

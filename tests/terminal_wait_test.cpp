@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -278,6 +279,12 @@ TEST_P(TerminalSuspendTest, EachSuspendPutsTheTerminalBackWhileStopped) {
     terminal.type("\n");
     EXPECT_TRUE(shell.singleKeys(std::chrono::seconds(10)))
         << "the wait did not take single keys again, stop " << stop;
+    // The shell has written its lines meanwhile: the prompt is drawn again, on a line of its own.
+    std::string resumed;
+    EXPECT_TRUE(terminal.readUntil(resumed, "\r\nPress any key to continue . . . ",
+                                   std::chrono::seconds(20)))
+        << "the prompt was not drawn again, stop " << stop << ": " << resumed;
+    shell.seen() += resumed;
   }
   terminal.type("x");
   ASSERT_TRUE(shell.waitForEnd()) << shell.seen();
@@ -308,8 +315,76 @@ TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {
   ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
   ASSERT_TRUE(WIFEXITED(program.status()));
   EXPECT_EQ(WEXITSTATUS(program.status()), 0);
-  EXPECT_EQ(program.writtenDuringWait(), "\r\n") << "the key was echoed or more was written";
+  // The shell had the terminal while the run was stopped: the prompt is drawn again.
+  EXPECT_EQ(program.writtenDuringWait(), "\r\nPress any key to continue . . . \r\n")
+      << "the key was echoed, or the prompt was not drawn again";
   EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()));
+}
+
+// Whether `terminal` is, within ten seconds, in the wait's mode: no echo, no line editing.
+bool takesSingleKeys(const Terminal& terminal) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while ((terminal.settings().c_lflag & (ICANON | ECHO)) != 0) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// With standard output redirected, a stop and a continue at the wait change nothing it writes:
+// the prompt is drawn again only on a terminal.
+TEST(TerminalRedirectedStopTest, OutputIsTheSameAfterAStop) {
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ready());
+  TemporaryFolder folder;
+  const std::filesystem::path place(folder.path);
+  std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
+                             place / "holdings.txt");
+  const pid_t shell = startOnTerminal(
+      terminal, folder.path,
+      {"/bin/sh", "-c", "set -m; \"$0\" > out.txt; echo STOPPED; read line; fg",
+       HOLDING_VALUE_PROGRAM});
+  ASSERT_GT(shell, 0);
+  std::string seen;
+  const auto end = [&] {
+    kill(shell, SIGKILL);
+    int ignored = 0;
+    waitpid(shell, &ignored, 0);
+  };
+  terminal.type("holdings.txt\nKO\n");
+  if (!takesSingleKeys(terminal)) {
+    end();
+    FAIL() << "the wait did not start";
+  }
+  std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+                         "/children");
+  pid_t program = 0;
+  if (!(children >> program)) {
+    end();
+    GTEST_SKIP() << "this system does not list a process's children";
+  }
+  ASSERT_EQ(kill(program, SIGTSTP), 0);
+  ASSERT_TRUE(terminal.readUntil(seen, "STOPPED", std::chrono::seconds(20))) << seen;
+  terminal.type("\n");
+  ASSERT_TRUE(takesSingleKeys(terminal)) << "the wait did not take single keys again";
+  terminal.type("x");
+  int status = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  bool exited = false;
+  while (!exited && Clock::now() < deadline) {
+    exited = waitpid(shell, &status, WNOHANG) == shell;
+    terminal.drain(seen, std::chrono::milliseconds(20));
+  }
+  if (!exited) end();
+  ASSERT_TRUE(exited) << seen;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  std::ifstream written(place / "out.txt", std::ios::binary);
+  std::ifstream expected(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "expected/report.out",
+                         std::ios::binary);
+  const std::string output{std::istreambuf_iterator<char>(written), {}};
+  const std::string report{std::istreambuf_iterator<char>(expected), {}};
+  EXPECT_EQ(output, report);
+  EXPECT_EQ(seen.find("Press any key"), std::string::npos) << seen;
 }
 
 }  // namespace
