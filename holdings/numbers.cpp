@@ -190,7 +190,8 @@ double parsePrice(std::string_view text) {
 
   // When the digits are an integer that a double holds exactly and the power of ten is one too,
   // one multiplication or division rounds correctly, as the full conversion would.
-  const std::int64_t powerOfTen = shiftedExponent(exponent, -fractionDigits);
+  // No text in memory has digits enough to take this past the int64_t range from the limit.
+  const std::int64_t powerOfTen = exponent - fractionDigits;
   if (mantissaFits && mantissa <= kExactIntegers && powerOfTen >= -kExactPowers &&
       powerOfTen <= kExactPowers) {
     const double digits = static_cast<double>(mantissa);

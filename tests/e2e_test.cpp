@@ -70,7 +70,7 @@ struct RunCase {
   int exitCode;
   std::vector<std::string> folders = {};
   std::vector<std::string> environment = {};
-  bool posixNamesOnly = false;  // Windows drops trailing blanks from file names
+  std::string notOnWindows = {};  // why the case does not hold on Windows, or empty for none
 };
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
@@ -153,7 +153,7 @@ class RunTest : public testing::TestWithParam<RunCase> {};
 
 // Why `c` cannot run here, or empty when it can.
 std::string whyNotHere(const RunCase& c) {
-  if (c.posixNamesOnly && settings().windows) return "file name rules differ";
+  if (!c.notOnWindows.empty() && settings().windows) return c.notOnWindows;
   const std::string locale = missingLocale(c.environment);
   if (!locale.empty()) return "the locale " + locale + " is not installed here";
   return "";
@@ -198,6 +198,10 @@ TEST_P(RunTest, WritesTheSameOnASixteenKibibyteStack) {
 }
 
 const std::vector<PlacedFile> kHoldings = {{"holdings.txt", "holdings.txt"}};
+
+// Why a case does not hold on Windows.
+const std::string kDropsTrailingBlanks = "Windows drops trailing blanks from file names";
+const std::string kEndsAtSubstitute = "Windows text mode ends the holdings file at its byte 0x1A";
 const std::vector<PlacedFile> kEdgeValues = {{"edge_values.txt", "edge.txt"}};
 
 // Exit statuses as a shell sees them: 0, and -1, -2, -3 taken modulo 256.
@@ -232,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kReported,
                 {},
                 {},
-                true},
+                kDropsTrailingBlanks},
         RunCase{"equal_symbols",
                 {{"equal_symbols.txt", "equal.txt"}},
                 "equal.txt\nB\n",
@@ -291,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(OpenFailures, RunTest,
                                                  kOpenFailed,
                                                  {},
                                                  {},
-                                                 true}));
+                                                 kDropsTrailingBlanks}));
 
 INSTANTIATE_TEST_SUITE_P(InvalidCounts, RunTest,
                          testing::Values(RunCase{"negative_count",
@@ -378,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kReported,
                 {},
                 {},
-                true},
+                kEndsAtSubstitute},
         RunCase{"nul_byte_in_symbol",
                 {{"nul_and_substitute.txt", "x.txt"}},
                 std::string("x.txt\nA\0B\n", 10),
@@ -386,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kReported,
                 {},
                 {},
-                true}));
+                kEndsAtSubstitute}));
 
 // Typed input redirected from a file is read in the system's text mode where it has one: on
 // Windows a CR LF line end reads as LF and a byte 0x1A ends the input, wherever it stands, as

@@ -53,6 +53,17 @@ INSTANTIATE_TEST_SUITE_P(
                                "Number of Shares:                                     3\n"
                                "Current Price (per share):                        -0.00\n"
                                "Current Value:                                    -0.00\n"},
+                    // Zero shares keep the sign too; negative ones turn it.
+                    ReportCase{"Zero at minus zero", 0, -0.0,
+                               "Company Name:                        Zero at minus zero\n"
+                               "Number of Shares:                                     0\n"
+                               "Current Price (per share):                        -0.00\n"
+                               "Current Value:                                    -0.00\n"},
+                    ReportCase{"Short at minus zero", -3, -0.0,
+                               "Company Name:                       Short at minus zero\n"
+                               "Number of Shares:                                    -3\n"
+                               "Current Price (per share):                        -0.00\n"
+                               "Current Value:                                     0.00\n"},
                     ReportCase{"", 2147483647, 1234.5678,
                                "Company Name:                                          \n"
                                "Number of Shares:                            2147483647\n"
