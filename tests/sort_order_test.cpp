@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <ostream>
 #include <new>
 #include <random>
 #include <string>
@@ -365,5 +367,64 @@ TEST(SortOrderTest, MatchesTheExchangeSortOnStructuredTables) {
     expectSameOrder(tables[t], "table " + std::to_string(t));
   }
 }
+
+// A table of seven-byte symbols whose keys pack into a chosen number of bits: place p of the
+// symbol takes values[p] byte values (all of them present), a field of bit_width(values[p] - 1)
+// bits, or none for one value. `distinct` symbols are made, and the table draws its entries from
+// them, so that equal symbols stand apart in it.
+struct WayCase {
+  std::string name;
+  std::size_t entries;
+  std::array<unsigned, 7> values;
+  std::size_t distinct;
+};
+
+void PrintTo(const WayCase& c, std::ostream* out) { *out << c.name; }
+
+class ChoiceOfWayTest : public testing::TestWithParam<WayCase> {};
+
+TEST_P(ChoiceOfWayTest, MatchesTheExchangeSortOnEachSideOfEachLimit) {
+  const WayCase& c = GetParam();
+  RandomSizes random(c.entries * 31 + c.distinct);
+  std::vector<std::string> distinct;
+  for (std::size_t i = 0; i < c.distinct; ++i) {
+    std::string symbol(7, '\0');
+    for (std::size_t place = 0; place < 7; ++place) {
+      // The first symbols take every value of each place in turn; the rest take them at random.
+      const std::size_t value = i < c.values[place] ? i : random() % c.values[place];
+      symbol[place] = static_cast<char>(0xFF - value);
+    }
+    distinct.push_back(symbol);
+  }
+  std::vector<std::string_view> symbols(distinct.begin(), distinct.end());
+  while (symbols.size() < c.entries) symbols.push_back(distinct[random() % distinct.size()]);
+  // Shuffled, so that table order says nothing of symbol order.
+  for (std::size_t i = symbols.size() - 1; i > 0; --i) std::swap(symbols[i], symbols[random() % (i + 1)]);
+  expectSameOrder(symbols, c.name);
+}
+
+// The ways of ordering and their limits, each side of each: a part of at most 64 entries whose
+// keys differ in at most 25 bits is finished by comparing pairs, at the top (64 entries) and
+// below a digit (4,000 entries, about 16 under each value of an 8-bit top digit); the counting
+// sort is taken while its top digit of at most 12 bits leaves room for the count (50 key bits
+// beside the 13 index bits of 4,097 entries, not 51), its top digit is 8 bits wide up to 46 key
+// bits there and wider from 47; keys that do not pack beside the index (52 bits) are sorted apart
+// from the indices.
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ChoiceOfWayTest,
+    testing::Values(
+        WayCase{"small_top_part_of_25_bits", 64, {64, 64, 64, 64, 2, 1, 1}, 64},
+        WayCase{"small_top_part_of_26_bits", 64, {64, 64, 64, 64, 3, 1, 1}, 64},
+        WayCase{"top_part_of_65_at_25_bits", 65, {64, 64, 64, 64, 2, 1, 1}, 65},
+        WayCase{"small_parts_of_25_bits_below_a_digit", 4000, {256, 64, 64, 64, 64, 2, 1}, 3000},
+        WayCase{"small_parts_of_26_bits_below_a_digit", 4000, {256, 64, 64, 64, 64, 3, 1}, 3000},
+        WayCase{"counting_with_an_8_bit_top_digit", 4097, {256, 256, 256, 256, 256, 64, 1}, 3000},
+        WayCase{"counting_with_a_9_bit_top_digit", 4097, {256, 256, 256, 256, 256, 128, 1}, 3000},
+        WayCase{"counting_with_a_12_bit_top_digit", 4097, {256, 256, 256, 256, 256, 256, 3}, 3000},
+        WayCase{"packed_keys_when_the_count_does_not_fit", 4097, {256, 256, 256, 256, 256, 256, 5},
+                3000},
+        WayCase{"keys_apart_when_they_do_not_pack", 4097, {256, 256, 256, 256, 256, 256, 9},
+                3000}),
+    [](const testing::TestParamInfo<WayCase>& c) { return c.param.name; });
 
 }  // namespace
