@@ -309,27 +309,56 @@ TEST(SmallStackTest, LargeFilesRunAsWithAWholeStack) {
   }
 }
 
+// The writer of a pipe made at `path`, a child process: it sends `chunks` a short while apart,
+// then either goes on sending for ever (`endless`) or stalls without closing the pipe. It is
+// killed when this goes.
+struct PipeWriter {
+  PipeWriter(const std::string& path, const std::vector<std::string>& chunks, bool endless) {
+    if (mkfifo(path.c_str(), 0600) != 0) return;
+    pid = fork();
+    if (pid != 0) return;
+    const int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0) _exit(1);
+    for (const std::string& chunk : chunks) {
+      if (write(fd, chunk.data(), chunk.size()) < 0) _exit(1);
+      usleep(100'000);
+    }
+    const std::string more(1 << 16, 'x');
+    while (endless && write(fd, more.data(), more.size()) > 0) {
+    }
+    sleep(120);
+    _exit(0);
+  }
+  ~PipeWriter() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  PipeWriter(const PipeWriter&) = delete;
+  PipeWriter& operator=(const PipeWriter&) = delete;
+  pid_t pid = -1;
+};
+
+// What a run on three records writes when it reports B, "Bee", 2 shares at 2.50.
+std::string reportOfBee() {
+  return "Enter the filename: \nAvailable stocks: \n\nA    B    C    \n\nEnter the symbol: \n\n"
+         "Company Name:                                       Bee\n"
+         "Number of Shares:                                     2\n"
+         "Current Price (per share):                         2.50\n"
+         "Current Value:                                     5.00\n"
+         "\n" +
+         std::string(kWait);
+}
+
 TEST(EndlessFileTest, LinesAfterTheLastRecordAreNotRead) {
   // The file is a pipe whose writer goes on for ever after three records.
   TemporaryFolder folder;
-  const std::string path = folder.path + "/endless.txt";
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  const pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    const int fd = open(path.c_str(), O_WRONLY);
-    const std::string head = "3\nA Ay# 1 1\nB Bee# 2 2.5\nC Sea# 3 3\n";
-    if (fd < 0 || write(fd, head.data(), head.size()) < 0) _exit(1);
-    const std::string more(1 << 16, 'x');
-    while (write(fd, more.data(), more.size()) > 0) {
-    }
-    _exit(0);
-  }
+  const PipeWriter writer(folder.path + "/endless.txt",
+                          {"3\nA Ay# 1 1\nB Bee# 2 2.5\nC Sea# 3 3\n"}, true);
+  ASSERT_GT(writer.pid, 0);
   RunOptions options;
   options.timeoutSeconds = 60;
   const ProgramResult result = run(folder.path, "endless.txt\nB\n", options);
-  kill(writer, SIGKILL);
-  waitpid(writer, nullptr, 0);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.errors, "");
@@ -351,36 +380,21 @@ class StalledPipeTest : public testing::TestWithParam<StalledPipeCase> {};
 
 TEST_P(StalledPipeTest, TheRunEndsOnceTheRecordsAreIn) {
   TemporaryFolder folder;
-  const std::string path = folder.path + "/stalled.txt";
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  const pid_t writer = fork();
-  ASSERT_GE(writer, 0);
-  if (writer == 0) {
-    const int fd = open(path.c_str(), O_WRONLY);
-    if (fd < 0) _exit(1);
-    for (const std::string& chunk : GetParam().chunks) {
-      if (write(fd, chunk.data(), chunk.size()) < 0) _exit(1);
-      usleep(100'000);
-    }
-    sleep(120);
-    _exit(0);
-  }
+  const PipeWriter writer(folder.path + "/stalled.txt", GetParam().chunks, false);
+  ASSERT_GT(writer.pid, 0);
   RunOptions options;
   options.timeoutSeconds = 30;
   const ProgramResult result = run(folder.path, "stalled.txt\nB\n", options);
-  kill(writer, SIGKILL);
-  waitpid(writer, nullptr, 0);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(result.output,
-            "Enter the filename: \nAvailable stocks: \n\nA    B    C    \n\nEnter the symbol: \n\n"
-            "Company Name:                                       Bee\n"
-            "Number of Shares:                                     2\n"
-            "Current Price (per share):                         2.50\n"
-            "Current Value:                                     5.00\n"
-            "\n" +
-                std::string(kWait));
+  EXPECT_EQ(result.output, reportOfBee());
+}
+
+// A record longer than the read buffer keeps that buffer as its own, and the file reads on in a
+// new one: the records after it, already in, are found there without waiting for more.
+std::string afterALongRecord() {
+  return "3\nA " + std::string(300'000, 'n') + "# 1 1\nB Bee# 2 2.5\nC Sea# 3 3\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -390,7 +404,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StalledPipeCase{"a_record_at_a_time",
                                     {"3\n", "A Ay# 1 1\n", "B Bee# 2 2.5\n", "C Sea# 3 3\n"}},
                     StalledPipeCase{"lines_cut_anywhere",
-                                    {"3", "\nA A", "y# 1 1\nB Bee# 2 ", "2.5\nC Sea# 3 3", "\n"}}),
+                                    {"3", "\nA A", "y# 1 1\nB Bee# 2 ", "2.5\nC Sea# 3 3", "\n"}},
+                    StalledPipeCase{"stalls_after_a_long_record", {afterALongRecord()}}),
     [](const testing::TestParamInfo<StalledPipeCase>& c) { return c.param.name; });
 
 // The folder of this process's group in the cgroup v1 memory hierarchy, or empty when there is
