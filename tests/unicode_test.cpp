@@ -57,6 +57,51 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"last_code_point", "\xF4\x8F\xBF\xBF", NameForm::utf16, u"\U0010FFFF"}),
     [](const testing::TestParamInfo<NameCase>& c) { return c.param.name; });
 
+// The first and last code point of each UTF-8 length and of each UTF-16 form, and those on each
+// side of the surrogates, which have no UTF-8 form: every conversion gives each the other's form.
+struct CodePointCase {
+  std::string name;
+  std::string utf8;
+  std::u16string utf16;
+};
+
+void PrintTo(const CodePointCase& c, std::ostream* out) { *out << c.name; }
+
+class CodePointEdgeTest : public testing::TestWithParam<CodePointCase> {};
+
+TEST_P(CodePointEdgeTest, ConvertsToTheOtherFormBothWays) {
+  const CodePointCase& c = GetParam();
+  EXPECT_EQ(utf8SequenceLength(c.utf8), c.utf8.size());
+  std::u16string name;
+  EXPECT_EQ(fileNameToUtf16(c.utf8 + ".txt", name), NameForm::utf16);
+  EXPECT_TRUE(name == c.utf16 + u".txt");
+  std::u16string appended = u"x";
+  appendUtf8AsUtf16(c.utf8, appended);
+  EXPECT_TRUE(appended == u"x" + c.utf16);
+  char16_t units[4] = {};
+  std::size_t written = 0;
+  EXPECT_EQ(utf8ToUtf16(c.utf8, units, 4, written), c.utf8.size());
+  EXPECT_TRUE(std::u16string(units, written) == c.utf16);
+  EXPECT_EQ(utf16ToUtf8(c.utf16), c.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, CodePointEdgeTest,
+    testing::Values(CodePointCase{"u0001_first_of_one_byte", "\x01", u"\u0001"},
+                    CodePointCase{"u007f_last_of_one_byte", "\x7F", u"\u007F"},
+                    CodePointCase{"u0080_first_of_two_bytes", "\xC2\x80", u"\u0080"},
+                    CodePointCase{"u07ff_last_of_two_bytes", "\xDF\xBF", u"\u07FF"},
+                    CodePointCase{"u0800_first_of_three_bytes", "\xE0\xA0\x80", u"\u0800"},
+                    CodePointCase{"ud7ff_before_the_surrogates", "\xED\x9F\xBF", u"\uD7FF"},
+                    CodePointCase{"ue000_after_the_surrogates", "\xEE\x80\x80", u"\uE000"},
+                    CodePointCase{"uffff_last_of_three_bytes_and_of_one_unit", "\xEF\xBF\xBF",
+                                  std::u16string(1, char16_t{0xFFFF})},
+                    CodePointCase{"u10000_first_of_four_bytes_and_of_a_pair", "\xF0\x90\x80\x80",
+                                  u"\U00010000"},
+                    CodePointCase{"u10ffff_last_of_four_bytes_and_of_a_pair", "\xF4\x8F\xBF\xBF",
+                                  u"\U0010FFFF"}),
+    [](const testing::TestParamInfo<CodePointCase>& c) { return c.param.name; });
+
 struct Utf16Case {
   std::string name;
   std::u16string text;
