@@ -16,6 +16,7 @@
 
 #include "console/exit_status.h"
 #include "holdings/memory_budget.h"
+#include "testing/fixed_output.h"
 #include "testing/memory_budget_scope.h"
 
 namespace {
@@ -26,18 +27,6 @@ struct DialogueRun {
   ExitStatus status = ExitStatus::reported;
   std::string output;
   std::uint64_t peak = 0;
-};
-
-// Keeps what is written in room taken beforehand, so that writing takes nothing from a budget.
-class FixedOutput : public std::streambuf {
- public:
-  explicit FixedOutput(std::size_t room) : bytes_(room, '\0') {
-    setp(bytes_.data(), bytes_.data() + bytes_.size());
-  }
-  std::string written() const { return std::string(pbase(), pptr()); }
-
- private:
-  std::string bytes_;
 };
 
 // One dialogue of `typed` within a budget of `memoryBudget`.
@@ -55,35 +44,59 @@ DialogueRun runWithin(const std::string& typed, std::uint64_t memoryBudget) {
   return run;
 }
 
+// A name of the same length as kHoldings that names no file.
+const std::string kMissingAsLong = kHoldings.substr(0, kHoldings.size() - 1) + "x";
+
 struct BudgetCase {
+  std::string name;
+  std::string typedName;
   std::uint64_t memoryBudget;
+  bool aboveTheNamesPeak;  // whether the budget is memoryBudget above what the name takes
   ExitStatus status;
   std::string output;  // the whole output, or empty to look for the report
 };
 
+void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.name; }
+
 class DialogueBudgetTest : public testing::TestWithParam<BudgetCase> {};
 
 TEST_P(DialogueBudgetTest, RefusesWhatDoesNotFitRightAfterTheFilePrompt) {
-  const DialogueRun run = runWithin(kHoldings + "\nKO\n", GetParam().memoryBudget);
-  EXPECT_EQ(run.status, GetParam().status);
-  if (GetParam().output.empty()) {
+  const BudgetCase& c = GetParam();
+  std::uint64_t budget = c.memoryBudget;
+  if (c.aboveTheNamesPeak) {
+    // What a name that long takes on this standard library, as its string grows: a run that
+    // fails to open a file of a name as long holds nothing else.
+    const DialogueRun missing = runWithin(kMissingAsLong + "\nKO\n", kUnlimitedMemory);
+    ASSERT_EQ(missing.status, ExitStatus::fileNotRead) << missing.output;
+    budget += missing.peak;
+  }
+  const DialogueRun run = runWithin(c.typedName + "\nKO\n", budget);
+  EXPECT_EQ(run.status, c.status);
+  if (c.output.empty()) {
     EXPECT_NE(run.output.find("The Coca-Cola Company"), std::string::npos) << run.output;
   } else {
-    EXPECT_EQ(run.output, GetParam().output);
+    EXPECT_EQ(run.output, c.output);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Budgets, DialogueBudgetTest,
     testing::Values(
-        // Nothing at all: not even the name is kept.
-        BudgetCase{0, ExitStatus::countOrMemoryRefused,
+        // Nothing at all: not even the name is kept, however short, so that no file is opened
+        // and the run ends with the memory line rather than a failure to open.
+        BudgetCase{"nothing_for_a_long_name", kHoldings, 0, false,
+                   ExitStatus::countOrMemoryRefused,
+                   "Enter the filename: Error: not enough memory to read the file name\n"},
+        BudgetCase{"nothing_for_a_short_name", "missing.txt", 0, false,
+                   ExitStatus::countOrMemoryRefused,
                    "Enter the filename: Error: not enough memory to read the file name\n"},
         // Room for the typed name, however long the checkout's path makes it, but not for the
         // file's buffer.
-        BudgetCase{2 * kHoldings.size() + 100, ExitStatus::countOrMemoryRefused,
+        BudgetCase{"room_for_the_name_alone", kHoldings, 100, true,
+                   ExitStatus::countOrMemoryRefused,
                    "Enter the filename: Error: not enough memory to read " + kHoldings + "\n"},
-        BudgetCase{1'000'000, ExitStatus::reported, ""}));
+        BudgetCase{"room_for_the_run", kHoldings, 1'000'000, false, ExitStatus::reported, ""}),
+    [](const testing::TestParamInfo<BudgetCase>& c) { return c.param.name; });
 
 // A file whose count line is read within the budget, but whose table's columns (28 bytes for each
 // of its seven holdings) are more than is left: the budget is what reading a file of no holdings,

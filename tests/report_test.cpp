@@ -5,87 +5,129 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
 
+#include "testing/fixed_output.h"
 #include "testing/memory_budget_scope.h"
 
 namespace {
 
 struct ReportCase {
+  std::string name;
   std::string companyName;
   std::int32_t shareCount;
   double sharePrice;
   std::string expected;
 };
 
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
+
 class HoldingReportTest : public testing::TestWithParam<ReportCase> {};
 
-TEST_P(HoldingReportTest, WritesFourAlignedLines) {
+// The report has no line of its own for a refusal: a stream that needed memory for a field would
+// only go bad and lose the report. So each report is written whole with no memory left at all,
+// into room taken before, as it is with memory.
+TEST_P(HoldingReportTest, WritesFourAlignedLinesWithOrWithoutMemory) {
   const ReportCase& c = GetParam();
   std::ostringstream output;
   writeHoldingReport(output, c.companyName, c.shareCount, c.sharePrice);
   EXPECT_EQ(output.str(), c.expected);
+  FixedOutput fixed(4096);
+  std::ostream withoutMemory(&fixed);
+  {
+    MemoryBudgetScope budget(0);
+    writeHoldingReport(withoutMemory, c.companyName, c.shareCount, c.sharePrice);
+    EXPECT_EQ(memoryPeak(), 0u);
+  }
+  EXPECT_TRUE(withoutMemory.good());
+  EXPECT_EQ(fixed.written(), c.expected);
+}
+
+// A number as C's printf writes it with two decimals.
+std::string twoDecimals(double value) {
+  char text[400];
+  std::snprintf(text, sizeof(text), "%.2f", value);
+  return text;
+}
+
+// The longest value the report writes, the most negative double with two decimals, 313 bytes:
+// shown whole, its minus sign and last digit included, as C's printf shows it.
+std::string reportOfTheLongestPrice() {
+  const std::string longest = twoDecimals(-std::numeric_limits<double>::max());
+  EXPECT_EQ(longest.size(), 313u);
+  return "Company Name:                                       Big\n"
+         "Number of Shares:                                     1\n"
+         "Current Price (per share):    " +
+         longest + "\nCurrent Value:                " + longest + "\n";
+}
+
+std::string reportOfALongNameAndAHugePrice() {
+  return "Company Name:                 A name longer than its field\n"
+         "Number of Shares:                                    -1\n"
+         "Current Price (per share):    " +
+         twoDecimals(1.7e308) + "\nCurrent Value:                " + twoDecimals(-1.7e308) + "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Holdings, HoldingReportTest,
-    testing::Values(ReportCase{"Acme Widget Works", 0, 12.5,
+    testing::Values(ReportCase{"zero_shares", "Acme Widget Works", 0, 12.5,
                                "Company Name:                         Acme Widget Works\n"
                                "Number of Shares:                                     0\n"
                                "Current Price (per share):                        12.50\n"
                                "Current Value:                                     0.00\n"},
                     // The value is rounded once, from the double product: 0.30000000000000004.
-                    ReportCase{"Tenths", 3, 0.1,
+                    ReportCase{"tenths", "Tenths", 3, 0.1,
                                "Company Name:                                    Tenths\n"
                                "Number of Shares:                                     3\n"
                                "Current Price (per share):                         0.10\n"
                                "Current Value:                                     0.30\n"},
-                    ReportCase{"A Very Long Company Name, Indeed", -4, 2.5,
+                    ReportCase{"negative_shares", "A Very Long Company Name, Indeed", -4, 2.5,
                                "Company Name:                 A Very Long Company Name, Indeed\n"
                                "Number of Shares:                                    -4\n"
                                "Current Price (per share):                         2.50\n"
                                "Current Value:                                   -10.00\n"},
                     // A negative zero keeps its sign, and so does a product with it.
-                    ReportCase{"Minus zero", 3, -0.0,
+                    ReportCase{"minus_zero", "Minus zero", 3, -0.0,
                                "Company Name:                                Minus zero\n"
                                "Number of Shares:                                     3\n"
                                "Current Price (per share):                        -0.00\n"
                                "Current Value:                                    -0.00\n"},
                     // Zero shares keep the sign too; negative ones turn it.
-                    ReportCase{"Zero at minus zero", 0, -0.0,
+                    ReportCase{"zero_shares_at_minus_zero", "Zero at minus zero", 0, -0.0,
                                "Company Name:                        Zero at minus zero\n"
                                "Number of Shares:                                     0\n"
                                "Current Price (per share):                        -0.00\n"
                                "Current Value:                                    -0.00\n"},
-                    ReportCase{"Short at minus zero", -3, -0.0,
+                    ReportCase{"negative_shares_at_minus_zero", "Short at minus zero", -3, -0.0,
                                "Company Name:                       Short at minus zero\n"
                                "Number of Shares:                                    -3\n"
                                "Current Price (per share):                        -0.00\n"
                                "Current Value:                                     0.00\n"},
-                    ReportCase{"", 2147483647, 1234.5678,
+                    ReportCase{"largest_share_count", "", 2147483647, 1234.5678,
                                "Company Name:                                          \n"
                                "Number of Shares:                            2147483647\n"
                                "Current Price (per share):                      1234.57\n"
-                               "Current Value:                         2651214161612.77\n"}));
-
-// The longest value the report writes, the most negative double with two decimals, 313 bytes:
-// shown whole, its minus sign and last digit included, as C's printf shows it.
-TEST(HoldingReportTest, WritesTheLongestPriceWhole) {
-  char longest[400];
-  std::snprintf(longest, sizeof(longest), "%.2f", -std::numeric_limits<double>::max());
-  ASSERT_EQ(std::string(longest).size(), 313u);
-  std::ostringstream output;
-  writeHoldingReport(output, "Big", 1, -std::numeric_limits<double>::max());
-  EXPECT_EQ(output.str(), std::string("Company Name:                                       Big\n"
-                                      "Number of Shares:                                     1\n"
-                                      "Current Price (per share):    ") +
-                              longest +
-                              "\n"
-                              "Current Value:                " +
-                              longest + "\n");
-}
+                               "Current Value:                         2651214161612.77\n"},
+                    ReportCase{"the_longest_price", "Big", 1, -std::numeric_limits<double>::max(),
+                               reportOfTheLongestPrice()},
+                    ReportCase{"a_long_name_and_a_huge_price", "A name longer than its field", -1,
+                               1.7e308, reportOfALongNameAndAHugePrice()},
+                    // Short values, which need the most padding: 24 and 23 blanks, and 22, the
+                    // most libc++ holds in place.
+                    ReportCase{"one_character_values", "X", 7, 0.0,
+                               "Company Name:                                         X\n"
+                               "Number of Shares:                                     7\n"
+                               "Current Price (per share):                         0.00\n"
+                               "Current Value:                                     0.00\n"},
+                    ReportCase{"two_and_three_character_values", "XY", 100, 0.0,
+                               "Company Name:                                        XY\n"
+                               "Number of Shares:                                   100\n"
+                               "Current Price (per share):                         0.00\n"
+                               "Current Value:                                     0.00\n"}),
+    [](const testing::TestParamInfo<ReportCase>& c) { return c.param.name; });
 
 // A value one byte short of its field, filling it, and one byte over, which pushes it right.
 TEST(HoldingReportTest, PadsAValueToItsFieldAndWritesALongerOneWhole) {
@@ -106,49 +148,6 @@ TEST(HoldingReportTest, LeavesTheStreamInFixedNotation) {
   output.str("");
   output << 1.0;
   EXPECT_EQ(output.str(), "1.00");
-}
-
-// Keeps what is written in a fixed array, so that writing to it takes no memory.
-class FixedOutput : public std::streambuf {
- public:
-  FixedOutput() { setp(bytes_, bytes_ + sizeof(bytes_)); }
-  std::string text() const { return std::string(pbase(), pptr()); }
-
- private:
-  char bytes_[2048];
-};
-
-// The report has no line of its own for a refusal: a stream that needed memory for a field would
-// only go bad and lose the report. With no memory left at all, it is still written whole.
-TEST(HoldingReportTest, WritesEveryFieldWithNoMemoryLeft) {
-  FixedOutput fixed;
-  std::ostream output(&fixed);
-  {
-    MemoryBudgetScope budget(0);
-    writeHoldingReport(output, "A name longer than its field", -1, 1.7e308);
-    // Short values, which need the most padding: 24 and 23 blanks, and 22, the most libc++
-    // holds in place.
-    writeHoldingReport(output, "X", 7, 0.0);
-    writeHoldingReport(output, "XY", 100, 0.0);
-    EXPECT_EQ(memoryPeak(), 0u);
-  }
-  EXPECT_TRUE(output.good());
-  char longest[400];
-  std::snprintf(longest, sizeof(longest), "%.2f", 1.7e308);
-  char value[400];
-  std::snprintf(value, sizeof(value), "%.2f", -1.7e308);
-  EXPECT_EQ(fixed.text(), std::string("Company Name:                 A name longer than its field\n"
-                                      "Number of Shares:                                    -1\n"
-                                      "Current Price (per share):    ") +
-                              longest + "\nCurrent Value:                " + value + "\n" +
-                              "Company Name:                                         X\n"
-                              "Number of Shares:                                     7\n"
-                              "Current Price (per share):                         0.00\n"
-                              "Current Value:                                     0.00\n"
-                              "Company Name:                                        XY\n"
-                              "Number of Shares:                                   100\n"
-                              "Current Price (per share):                         0.00\n"
-                              "Current Value:                                     0.00\n");
 }
 
 }  // namespace
