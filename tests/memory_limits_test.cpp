@@ -5,13 +5,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
+#include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #ifdef __linux__
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "console/platform.h"
 #include "tests/sanitizers.h"
@@ -139,8 +147,10 @@ class ReadingBoundsTest : public testing::Test {
   static constexpr std::size_t kLongestLine = 8192 + 256;
 
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("holding-value-bounds-" + std::to_string(std::random_device{}()));
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "holding-value-bounds-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
     std::filesystem::create_directories(root_ / "proc/self");
   }
   void TearDown() override {
@@ -213,11 +223,211 @@ TEST_F(ReadingBoundsTest, AGroupPathUpToTheSystemsLongestIsRead) {
   write("sys/fs/cgroup" + nearLongest + "/memory.current", "10000000\n");
   write("proc/self/cgroup", "0::" + nearLongest + "\n");
   EXPECT_EQ(controlGroupRoom(root()), 20'000'000u);
+  // The hierarchy's own folder has a limit: a path that does not fit names no file, not that
+  // folder nor any other above the group.
+  write("sys/fs/cgroup/memory.max", "10000000\n");
+  write("sys/fs/cgroup/memory.current", "0\n");
   for (const std::size_t length : {std::size_t{8200}, kLongestLine + 10, std::size_t{70000}}) {
     write("proc/self/cgroup", "0::/" + std::string(length, 'g') + "\n");
     EXPECT_EQ(controlGroupRoom(root()), kNoLimit) << length;
   }
 }
+
+// A last line without a line end is a line, up to the same bound as any other.
+TEST_F(ReadingBoundsTest, ALastLineWithoutItsEndIsReadUpToTheBound) {
+  for (const std::size_t length : {kLongestLine - 1, kLongestLine, kLongestLine + 1}) {
+    write("proc/meminfo", "MemTotal: 5 kB\nMemAvailable:    1000 kB" + std::string(length - 24, ' '));
+    EXPECT_EQ(availableMachineBytes(root()), length <= kLongestLine ? 1000u * 1024 : kNoLimit)
+        << length;
+  }
+}
+
+// A group's files as the kernel might write them, malformed or at the ends of what is read: the
+// room each leaves. The process holds 3,000 kB (its VmRSS), which is the usage taken where the
+// group's usage holds no number.
+struct GroupFileCase {
+  std::string name;
+  std::string limit;   // memory.max
+  std::string usage;   // memory.current
+  std::string stat;    // memory.stat, or empty for none
+  std::uint64_t room;
+};
+
+void PrintTo(const GroupFileCase& c, std::ostream* out) { *out << c.name; }
+
+class GroupFileTest : public ReadingBoundsTest,
+                      public testing::WithParamInterface<GroupFileCase> {};
+
+TEST_P(GroupFileTest, LeavesTheRoomItsNumbersSay) {
+  const GroupFileCase& c = GetParam();
+  write("proc/self/status", "Name:\tholding-value\nVmRSS:\t   3000 kB");
+  write("proc/self/cgroup", "0::/box");
+  write("sys/fs/cgroup/box/memory.max", c.limit);
+  write("sys/fs/cgroup/box/memory.current", c.usage);
+  if (!c.stat.empty()) write("sys/fs/cgroup/box/memory.stat", c.stat);
+  EXPECT_EQ(controlGroupRoom(root()), c.room);
+}
+
+constexpr std::uint64_t kHeld = 3000 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GroupFileTest,
+    testing::Values(
+        GroupFileCase{"lines_with_their_ends", "30000000\n", "10000000\n", "", 20'000'000},
+        GroupFileCase{"lines_without_their_ends", "30000000", "10000000", "", 20'000'000},
+        GroupFileCase{"blanks_and_a_tab_before_the_number", " \t 30000000\n", "10000000\n", "",
+                      20'000'000},
+        GroupFileCase{"no_limit", "max\n", "10000000\n", "", kNoLimit},
+        GroupFileCase{"a_negative_limit", "-1\n", "10000000\n", "", kNoLimit},
+        GroupFileCase{"a_limit_of_blanks_only", "   \n", "10000000\n", "", kNoLimit},
+        GroupFileCase{"an_empty_limit_file", "", "10000000\n", "", kNoLimit},
+        GroupFileCase{"a_limit_of_the_largest_64_bit_number", "18446744073709551615\n",
+                      "10000000\n", "", kNoLimit},
+        GroupFileCase{"a_limit_beyond_64_bits", "18446744073709551616\n", "10000000\n", "",
+                      kNoLimit},
+        GroupFileCase{"a_limit_of_twenty_digits", "99999999999999999999\n", "0\n", "", kNoLimit},
+        GroupFileCase{"a_usage_without_a_number", "30000000\n", "none\n", "",
+                      30'000'000 - kHeld},
+        GroupFileCase{"a_negative_usage", "30000000\n", "-5\n", "", 30'000'000 - kHeld},
+        GroupFileCase{"a_usage_beyond_64_bits", "30000000\n", "18446744073709551616\n", "",
+                      30'000'000 - kHeld},
+        GroupFileCase{"an_empty_usage_file", "30000000\n", "", "", 30'000'000 - kHeld},
+        GroupFileCase{"a_usage_at_the_limit", "30000000\n", "30000000\n", "", 0},
+        GroupFileCase{"a_usage_over_the_limit", "30000000\n", "40000000\n", "", 0},
+        GroupFileCase{"inactive_file_pages_on_a_last_line_without_its_end", "30000000\n",
+                      "10000000\n", "anon 5\ninactive_file 4000000", 24'000'000},
+        GroupFileCase{"inactive_file_pages_beyond_64_bits", "30000000\n", "10000000\n",
+                      "inactive_file 18446744073709551616\n", 20'000'000},
+        GroupFileCase{"inactive_file_pages_without_a_number", "30000000\n", "10000000\n",
+                      "inactive_file x\n", 20'000'000}),
+    [](const testing::TestParamInfo<GroupFileCase>& c) { return c.param.name; });
+
+#ifdef __linux__
+// Where the system shows what a process is waiting in (Linux's /proc/PID/syscall): the number
+// of the system call, or -1 when it cannot be told.
+long systemCallOf(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  if (!(file >> number)) return -1;
+  return number;
+}
+
+// Waits until `pid` waits in system call `number`; false when it has not within 20 seconds.
+bool waitsIn(pid_t pid, long number) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (systemCallOf(pid) == number) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// The number that a process waiting in read shows, seen on a child that does nothing else; -1
+// when the system does not tell. An emulator shows its host's numbers, not the headers' own.
+long readCallNumber() {
+  int ready[2];
+  int never[2];
+  if (pipe(ready) != 0) return -1;
+  if (pipe(never) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    char byte = 0;
+    _exit(::write(ready[1], &byte, 1) == 1 && read(never[0], &byte, 1) >= 0 ? 0 : 1);
+  }
+  long number = -1;
+  char byte = 0;
+  if (child > 0 && read(ready[0], &byte, 1) == 1) {
+    // Once the child has said it is about to read, the first call it is seen waiting in is read.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (number < 0 && std::chrono::steady_clock::now() < deadline) {
+      number = systemCallOf(child);
+      if (number < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  for (const int fd : {ready[0], ready[1], never[0], never[1]}) close(fd);
+  if (child > 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  return number;
+}
+
+// The descriptor on which the signal handler of the reader below says that it ran.
+int handlerRan = -1;
+
+extern "C" void sayTheHandlerRan(int) {
+  const char byte = 1;
+  const ssize_t ignored = ::write(handlerRan, &byte, 1);
+  static_cast<void>(ignored);
+}
+
+// A read of a limit file that a caught signal interrupts is tried again, wherever the signal
+// comes: before the first byte, inside the line, and right before the end of a file whose line
+// has no end. The limit file is a pipe; the reader is a child process, whose handler is set
+// without SA_RESTART and which says through a pipe when it ran, so that each piece is written
+// only once the reader waits in read again. A reader that never ends fails the case.
+struct InterruptCase {
+  std::string name;
+  std::vector<std::string> pieces;  // written with an interruption before each
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
+
+class InterruptedReadTest : public ReadingBoundsTest,
+                            public testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptedReadTest, IsTriedAgainWhereverTheSignalComes) {
+  const long readCall = readCallNumber();
+  if (readCall < 0) GTEST_SKIP() << "this system does not show what a process waits in";
+  write("proc/self/cgroup", "0::/box\n");
+  write("sys/fs/cgroup/box/memory.current", "10000000\n");
+  const std::string limit = root() + "/sys/fs/cgroup/box/memory.max";
+  ASSERT_EQ(mkfifo(limit.c_str(), 0600), 0);
+  int ran[2];
+  int answer[2];
+  ASSERT_EQ(pipe(ran), 0);
+  ASSERT_EQ(pipe(answer), 0);
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    handlerRan = ran[1];
+    struct sigaction action {};
+    action.sa_handler = sayTheHandlerRan;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, nullptr);
+    alarm(30);
+    const std::uint64_t room = controlGroupRoom(root());
+    _exit(::write(answer[1], &room, sizeof(room)) == sizeof(room) ? 0 : 1);
+  }
+  close(answer[1]);
+  const int fd = open(limit.c_str(), O_WRONLY);
+  bool interrupted = fd >= 0;
+  for (const std::string& piece : GetParam().pieces) {
+    char byte = 0;
+    interrupted = interrupted && waitsIn(reader, readCall) && kill(reader, SIGUSR1) == 0 &&
+                  read(ran[0], &byte, 1) == 1 && waitsIn(reader, readCall) &&
+                  ::write(fd, piece.data(), piece.size()) == static_cast<ssize_t>(piece.size());
+  }
+  if (fd >= 0) close(fd);
+  std::uint64_t room = 0;
+  const bool answered = read(answer[0], &room, sizeof(room)) == sizeof(room);
+  int status = 0;
+  waitpid(reader, &status, 0);
+  close(answer[0]);
+  close(ran[0]);
+  close(ran[1]);
+  ASSERT_TRUE(interrupted) << "the reader was not interrupted as planned";
+  ASSERT_TRUE(answered) << "the reader did not end: status " << status;
+  EXPECT_EQ(room, 20'000'000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, InterruptedReadTest,
+    testing::Values(InterruptCase{"before_the_first_byte", {"30000000\n"}},
+                    InterruptCase{"inside_the_line", {"3000", "0000\n"}},
+                    InterruptCase{"before_the_end_of_a_line_without_its_end", {"30000000", ""}}),
+    [](const testing::TestParamInfo<InterruptCase>& c) { return c.param.name; });
+#endif
 
 // A v2 group whose limit can be read but whose usage cannot (no memory.current, or a folder of
 // that name) has its limit applied to what the process itself holds.
