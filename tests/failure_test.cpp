@@ -552,6 +552,44 @@ INSTANTIATE_TEST_SUITE_P(
         LostOutputCase{"open_failure_to_a_closed_output", "missing.txt\nKO\n", OutputTo::closed}),
     [](const testing::TestParamInfo<LostOutputCase>& c) { return c.param.name; });
 
+// A run that starts with standard input or standard error closed opens the null device in its
+// place, so that no file it opens takes that descriptor: with no input, the name is empty and
+// fails to open; without standard error, where nothing is ever written, the run reports.
+struct ClosedStreamCase {
+  std::string name;
+  bool inputClosed;
+  std::string expected;  // the file under fixtures/expected without its ".out"
+  int exitCode;
+};
+
+void PrintTo(const ClosedStreamCase& c, std::ostream* out) { *out << c.name; }
+
+class ClosedStreamTest : public testing::TestWithParam<ClosedStreamCase> {};
+
+TEST_P(ClosedStreamTest, TheRunEndsAsWithTheStreamOpen) {
+  TemporaryFolder folder;
+  std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
+                             std::filesystem::path(folder.path) / "holdings.txt");
+  RunOptions options;
+  options.inputClosed = GetParam().inputClosed;
+  options.errorsClosed = !GetParam().inputClosed;
+  const ProgramResult result = run(folder.path, "holdings.txt\nKO\n", options);
+  std::ifstream expected(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "expected" /
+                             (GetParam().expected + ".out"),
+                         std::ios::binary);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, GetParam().exitCode);
+  EXPECT_EQ(result.output, std::string(std::istreambuf_iterator<char>(expected), {}));
+  EXPECT_EQ(result.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ClosedStreamTest,
+    testing::Values(ClosedStreamCase{"input_closed", true, "open_failed_empty", 255},
+                    ClosedStreamCase{"errors_closed", false, "report", 0}),
+    [](const testing::TestParamInfo<ClosedStreamCase>& c) { return c.param.name; });
+
 // A file-size limit on the file that standard output goes to: each write beyond it fails, as on a
 // full disk, so the run goes through its wait, leaves the typed rest for the next reader and
 // ends with status 252, having written exactly the output's first `limit` bytes. Three hundred

@@ -112,6 +112,8 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
     }
     if (in != 0) close(in);
     if (err != 2) close(err);
+    if (options.inputClosed) close(0);
+    if (options.errorsClosed) close(2);
     for (const auto& [resource, bytes] :
          {std::pair{RLIMIT_AS, options.addressSpaceLimit},
           std::pair{RLIMIT_DATA, options.dataLimit}, std::pair{RLIMIT_STACK, options.stackLimit}}) {
