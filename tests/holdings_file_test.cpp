@@ -22,6 +22,7 @@
 
 #include "holdings/memory_budget.h"
 #include "testing/memory_budget_scope.h"
+#include "testing/record_model.h"
 #include "testing/temporary_file.h"
 #include "testing/texts.h"
 
@@ -39,14 +40,17 @@ void PrintTo(const RecordCase& c, std::ostream* out) { *out << '"' << c.line << 
 
 class ParseRecordLineTest : public testing::TestWithParam<RecordCase> {};
 
+// The reader's splitting of a line, and the plain model in testing/ that the reader is held
+// against on many more lines, each give the fields the rules say.
 TEST_P(ParseRecordLineTest, SplitsTheLineIntoFields) {
   const RecordCase& c = GetParam();
-  const RecordFields fields = parseRecordLine(c.line);
-  EXPECT_EQ(fields.symbol, c.symbol);
-  EXPECT_EQ(fields.companyName, c.companyName);
-  EXPECT_EQ(fields.shareCount, c.shareCount);
-  EXPECT_EQ(fields.sharePrice, c.sharePrice);
-  EXPECT_EQ(std::signbit(fields.sharePrice), std::signbit(c.sharePrice));
+  for (const RecordFields& fields : {parseRecordLine(c.line), recordByItsRules(c.line)}) {
+    EXPECT_EQ(fields.symbol, c.symbol);
+    EXPECT_EQ(fields.companyName, c.companyName);
+    EXPECT_EQ(fields.shareCount, c.shareCount);
+    EXPECT_EQ(fields.sharePrice, c.sharePrice);
+    EXPECT_EQ(std::signbit(fields.sharePrice), std::signbit(c.sharePrice));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -422,7 +426,8 @@ TEST(ReadHoldingsTest, ANameMetAgainSharesItsFirstCopy) {
   }
 }
 
-// Record lines of every shape the reader splits, each read within a file as it reads alone:
+// Record lines of every shape the reader splits, each read within a file as the plain model of
+// the rules reads it alone:
 // short lines, whose fields are found all at once, lines around the 64 and 128 bytes where the
 // masks of one half and then of two stop, with fields on both sides of the 64th byte, and lines
 // that stand close to the end of what a read gave.
@@ -479,7 +484,7 @@ TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
   ASSERT_TRUE(wholeRead(loaded));
   const HoldingsTable& table = loaded.table;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const RecordFields alone = parseRecordLine(lines[i]);
+    const RecordFields alone = recordByItsRules(lines[i]);
     ASSERT_EQ(viewOf(table.symbols[i]), alone.symbol) << i << ": " << lines[i];
     ASSERT_EQ(viewOf(table.companyNames[i]), alone.companyName) << i << ": " << lines[i];
     ASSERT_EQ(table.shareCounts[i], alone.shareCount) << i << ": " << lines[i];
@@ -506,7 +511,7 @@ TEST(ReadHoldingsTest, LongLinesCloseToTheEndOfARead) {
       content += line + "\nZ Last# 3 4.5\n";
       const Loaded loaded = load(content);
       ASSERT_TRUE(wholeRead(loaded));
-      ASSERT_EQ(viewOf(loaded.table.companyNames[1]), parseRecordLine(line).companyName)
+      ASSERT_EQ(viewOf(loaded.table.companyNames[1]), std::string(length - 13, 'x'))
           << start << " " << length;
       ASSERT_EQ(loaded.table.shareCounts[1], 7);
       ASSERT_EQ(loaded.table.sharePrices[1], 1.25);
