@@ -178,18 +178,33 @@ class StartLimitTest : public testing::TestWithParam<LimitWindow> {
         << kRuns[0].holdings;
   }
 
-  ProgramResult runUnder(std::uint64_t kib) {
+  ProgramResult runUnder(std::uint64_t kib, const char* program = HOLDING_VALUE_PROGRAM) {
     RunOptions options;
     (GetParam().data ? options.dataLimit : options.addressSpaceLimit) = kib << 10;
-    return runProgram({HOLDING_VALUE_PROGRAM}, folder_.path, "holdings.txt\nKO\n", options);
+    return runProgram({program}, folder_.path, "holdings.txt\nKO\n", options);
   }
 
   // Below some limit the system cannot load the program at all, and the program never runs: the
   // loader says so (127), or, where not even the program's own static data fits under a data
   // limit, the kernel ends it with SIGSEGV as it loads it. Both are before its first line, and
-  // write nothing.
-  static bool started(const ProgramResult& result) {
-    return !(result.output.empty() && (result.exitCode == 127 || result.signal == SIGSEGV));
+  // write nothing. A crash of the program's own before it writes looks the same, so a SIGSEGV
+  // counts as the system's only where a program of the same libraries, code and data does not
+  // start under the same limit either, or where the program itself starts there on another try
+  // (where things are placed in memory changes from run to run). Otherwise the run fails the test.
+  bool started(const ProgramResult& result, std::uint64_t kib) {
+    if (!result.output.empty() || (result.exitCode != 127 && result.signal != SIGSEGV)) {
+      return true;
+    }
+    if (result.signal != SIGSEGV) return false;
+    const ProgramResult reference = runUnder(kib, HOLDING_VALUE_START_REFERENCE);
+    if (reference.output != "started\n") return false;
+    for (int again = 0; again < 3; ++again) {
+      const ProgramResult retried = runUnder(kib);
+      if (!retried.output.empty()) return true;
+    }
+    ADD_FAILURE() << "under " << kib << " KiB the program ends with SIGSEGV before it writes, "
+                  << "where a program of the same libraries, code and data starts";
+    return false;
   }
 
   // The lowest limit, to 4 KiB, under which the program starts.
@@ -198,7 +213,7 @@ class StartLimitTest : public testing::TestWithParam<LimitWindow> {
     std::uint64_t high = 64 << 10;
     while (high - low > 4) {
       const std::uint64_t middle = (low + high) / 2;
-      (started(runUnder(middle)) ? high : low) = middle;
+      (started(runUnder(middle), middle) ? high : low) = middle;
     }
     return high;
   }
@@ -207,9 +222,10 @@ class StartLimitTest : public testing::TestWithParam<LimitWindow> {
 };
 
 TEST_P(StartLimitTest, EveryLimitFromTheStartOnEndsAsPromised) {
-  const ProgramResult whole =
-      runProgram({HOLDING_VALUE_PROGRAM}, folder_.path, "holdings.txt\nKO\n");
-  ASSERT_EQ(whole.exitCode, 0);
+  // The whole run is the end-to-end fixture of the example's report.
+  ProgramResult whole;
+  whole.exitCode = kRuns[0].status;
+  whole.output = fixture(kRuns[0].expected);
   const std::uint64_t start = lowestStart();
   RecordProperty("lowest_start_kib", static_cast<int>(start));
   const std::uint64_t from = start + GetParam().window * GetParam().widthKiB;
@@ -218,7 +234,7 @@ TEST_P(StartLimitTest, EveryLimitFromTheStartOnEndsAsPromised) {
   for (std::uint64_t kib = from; kib < from + GetParam().widthKiB; kib += GetParam().stepKiB) {
     SCOPED_TRACE("limit " + std::to_string(kib) + " KiB");
     const ProgramResult limited = runUnder(kib);
-    if (!started(limited)) continue;
+    if (!started(limited, kib)) continue;
     (limited.exitCode == 0 ? reported : refused) += 1;
     expectEndedAsPromised(limited, whole, "holdings.txt");
   }

@@ -26,8 +26,10 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "testing/dialogue_model.h"
 #include "testing/holdings_generator.h"
 #include "tests/program_runner.h"
 #include "tests/sanitizers.h"
@@ -133,6 +135,12 @@ std::filesystem::path sharedFile(const std::string& name, Make make) {
   return path;
 }
 
+// The bytes of the file at `path`.
+std::string fileContent(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 // The example file under address-space limits from the least the million-holdings sweep starts at
 // to enough for the whole run, against the end-to-end fixture of its report.
 class ExampleLimitTest : public AddressSpaceLimitTest {};
@@ -161,11 +169,10 @@ TEST_P(MillionHoldingsLimitTest, EndsAsPromised) {
   std::ifstream(holdings, std::ios::binary).read(head.data(), 64);
   const std::string symbol = head.substr(head.find('\n') + 1, head.find(' ') - head.find('\n') - 1);
   const std::string typed = "million.txt\n" + symbol + "\n";
-  // What the program writes for this file without a limit. Only the input is kept for the build:
-  // an output kept too would have to follow every build of the program.
-  const ProgramResult unlimited = run(folder.path, typed);
-  ASSERT_EQ(unlimited.exitCode, 0) << "the run without a limit did not report";
-  expectEndsAsPromised(typed, unlimited.output);
+  // What the run writes, from the plain model of a dialogue, worked out once for the sweep.
+  static const std::string whole = dialogueOf(fileContent(holdings), symbol);
+  ASSERT_TRUE(whole.find("Current Value:") != std::string::npos) << "the model found no report";
+  expectEndsAsPromised(typed, whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, MillionHoldingsLimitTest,
@@ -277,7 +284,7 @@ TEST_F(MemoryLimitTest, ARecordLineLongerThanTheMemoryLeftIsAMemoryError) {
 // The deepest paths of a run, on the smallest stack that a program writing one line with
 // iostreams runs on: ordering a million generated holdings (the radix sort's passes, one below the
 // other), then symbols that tie on their first seven bytes (the plain sort of the long ones), and
-// listing them all. Each writes what the same build writes with the usual stack. Only the
+// listing them all. Each writes what the plain model of a dialogue says. Only the
 // environment that the run needs is given: its strings stand on the stack too.
 TEST(SmallStackTest, LargeFilesRunAsWithAWholeStack) {
 #ifdef HOLDING_VALUE_ASAN
@@ -287,24 +294,27 @@ TEST(SmallStackTest, LargeFilesRunAsWithAWholeStack) {
   const std::filesystem::path holdings =
       sharedFile("million.txt", [](std::ostream& file) { file << generateHoldings(1'000'000, 1); });
   std::filesystem::create_symlink(holdings, std::filesystem::path(folder.path) / "million.txt");
-  {
-    std::ofstream file(std::filesystem::path(folder.path) / "long.txt", std::ios::binary);
-    file << "30000\n";
-    for (int i = 0; i < 30000; ++i) {
-      file << "SYMBOL" << (i * 7919 % 97) << (i % 3 == 0 ? "" : "X") << " Co " << i % 5 << "# " << i
-           << " 1.5\n";
-    }
+  std::string longSymbols = "30000\n";
+  for (int i = 0; i < 30000; ++i) {
+    longSymbols += "SYMBOL" + std::to_string(i * 7919 % 97) + (i % 3 == 0 ? "" : "X") + " Co " +
+                   std::to_string(i % 5) + "# " + std::to_string(i) + " 1.5\n";
   }
-  for (const std::string typed : {"million.txt\nAAA\n", "long.txt\nSYMBOL5X\n"}) {
-    RunOptions whole;
-    whole.onlyThatEnvironment = true;
-    const ProgramResult expected = run(folder.path, typed, whole);
-    RunOptions small = whole;
+  std::ofstream(std::filesystem::path(folder.path) / "long.txt", std::ios::binary) << longSymbols;
+  const std::string million = fileContent(holdings);
+  const std::tuple<const char*, const std::string*, const char*> runs[] = {
+      {"million.txt", &million, "AAA"}, {"long.txt", &longSymbols, "SYMBOL5X"}};
+  for (const auto& [name, file, symbol] : runs) {
+    const std::string typed = std::string(name) + "\n" + symbol + "\n";
+    RunOptions small;
+    small.onlyThatEnvironment = true;
     small.stackLimit = 16 << 10;
     const ProgramResult result = run(folder.path, typed, small);
+    // What the run writes, from the plain model of a dialogue.
+    const std::string expected = dialogueOf(*file, symbol);
     EXPECT_EQ(result.signal, 0) << typed;
-    EXPECT_EQ(result.exitCode, expected.exitCode) << typed;
-    EXPECT_TRUE(result.output == expected.output) << typed << shown(result.output);
+    EXPECT_EQ(result.exitCode, expected.ends_with("not found\n" + std::string(kWait)) ? 254 : 0)
+        << typed;
+    EXPECT_TRUE(result.output == expected) << typed << shown(result.output);
     EXPECT_EQ(result.errors, "");
   }
 }

@@ -15,6 +15,7 @@
 
 #include "holdings/memory_budget.h"
 #include "holdings/symbols.h"
+#include "testing/dialogue_model.h"
 #include "testing/exchange_sort.h"
 #include "testing/memory_budget_scope.h"
 #include "testing/texts.h"
@@ -365,6 +366,31 @@ TEST(SortOrderTest, MatchesTheExchangeSortOnStructuredTables) {
   tables.push_back({"B", "A", "C", "C", "C"});
   for (std::size_t t = 0; t < tables.size(); ++t) {
     expectSameOrder(tables[t], "table " + std::to_string(t));
+  }
+}
+
+// The one-pass model of where the exchange sort puts the first of each symbol, which the tests
+// of large runs are held against, agrees with the literal exchange sort on random tables.
+TEST(SortOrderTest, TheFirstOfEachSymbolIsWhereTheModelSays) {
+  RandomSizes random(41);
+  const std::vector<std::string_view>& pool = symbolPool();
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string_view> symbols;
+    const std::size_t distinct = 1 + random() % 6;
+    for (std::size_t i = random() % 120; i > 0; --i) symbols.push_back(pool[random() % distinct]);
+    Table table;
+    std::vector<std::string> names(symbols.size(), "n");
+    fill(table, symbols, names);
+    exchangeSortBySymbol(static_cast<std::int32_t>(symbols.size()), table.symbols.data(),
+                         table.companyNames.data(), table.shareCounts.data(),
+                         table.sharePrices.data());
+    for (std::size_t d = 0; d < distinct; ++d) {
+      std::ptrdiff_t first = -1;
+      for (std::size_t i = 0; i < symbols.size() && first < 0; ++i) {
+        if (viewOf(table.symbols[i]) == pool[d]) first = table.shareCounts[i];
+      }
+      ASSERT_EQ(firstAfterExchangeSort(symbols, pool[d]), first) << "round " << round;
+    }
   }
 }
 
