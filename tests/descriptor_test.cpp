@@ -18,49 +18,11 @@
 
 #include "testing/holdings_generator.h"
 #include "tests/program_runner.h"
+#include "tests/system_calls.h"
 
 namespace {
 
 constexpr std::string_view kWait = "Press any key to continue . . . \n";
-
-// Where the system shows what a process is waiting in (Linux's /proc/PID/syscall): the number
-// of the system call, or -1 when it cannot be told.
-long systemCallOf(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  if (!(file >> number)) return -1;
-  return number;
-}
-
-// Whether this system shows what a process is waiting in.
-bool showsSystemCalls() {
-  std::ifstream file("/proc/self/syscall");
-  std::string first;
-  return static_cast<bool>(file >> first);
-}
-
-// Whether `number` is a system call that waits for a descriptor to be ready.
-bool isPoll(long number) {
-#ifdef SYS_poll
-  if (number == SYS_poll) return true;
-#endif
-#ifdef SYS_ppoll
-  if (number == SYS_ppoll) return true;
-#endif
-  return false;
-}
-
-// Waits up to 20 seconds until `pid` waits in poll, as the program does once a non-blocking
-// descriptor has said it would block; false when it never did. A blocking read would wait in
-// read instead.
-bool waitsInPoll(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (isPoll(systemCallOf(pid))) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
 
 // Starts the program in `folder` with `in` and `out` as its standard input and output and
 // standard error into `errors`; returns its process id.

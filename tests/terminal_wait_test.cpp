@@ -25,6 +25,7 @@
 
 #include "tests/program_runner.h"
 #include "tests/pseudo_terminal.h"
+#include "tests/system_calls.h"
 
 namespace {
 
@@ -147,12 +148,12 @@ int pendingInput(Terminal& terminal) {
   return pending;
 }
 
-// What is typed at the wait: its first byte, then after `pauseMs` milliseconds the rest.
+// What is typed at the wait: its first byte, then the rest, at once or apart.
 struct KeyCase {
   std::string name;
   std::string bytes;
-  int pauseMs = 0;       // between the first byte and the rest
-  int signalDuring = 0;  // a signal that the run catches, sent in that pause
+  bool restApart = false;  // the rest only once the program waits for it
+  int signalDuring = 0;    // a signal that the run catches, taken before the rest comes
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
@@ -162,13 +163,19 @@ class TerminalKeyTest : public testing::TestWithParam<KeyCase> {};
 TEST_P(TerminalKeyTest, OneKeyEndsTheWaitWholeAndTheTerminalIsPutBack) {
   WaitingProgram program;
   ASSERT_TRUE(program.ready()) << program.failure();
+  if (GetParam().restApart && !showsSystemCalls()) {
+    GTEST_SKIP() << "this system does not show what a process waits in";
+  }
+  const pid_t child = program.child();
   program.terminal().type(GetParam().bytes.substr(0, 1));
-  if (GetParam().signalDuring != 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().pauseMs / 2));
-    ASSERT_EQ(kill(program.child(), GetParam().signalDuring), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().pauseMs / 2));
-  } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().pauseMs));
+  if (GetParam().restApart) {
+    // The program has the first byte and waits in poll for the rest of the key.
+    ASSERT_TRUE(waitsInPoll(child)) << "the program did not wait for the rest of the key";
+    if (const int signal = GetParam().signalDuring; signal != 0) {
+      ASSERT_EQ(kill(child, signal), 0);
+      ASSERT_TRUE(tookSignalAndWaits(child, signal, true))
+          << "the program did not take the signal and wait for the rest again";
+    }
   }
   program.terminal().type(GetParam().bytes.substr(1));
   ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
@@ -187,13 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"CtrlS", "\x13"}, KeyCase{"CtrlQ", "\x11"}, KeyCase{"CtrlV", "\x16"},
                     // An escape sequence whose bytes arrive apart, as over
                     // a slow link, is still one key.
-                    KeyCase{"ArrowUpArrivingApart", "\x1b[A", 10},
+                    KeyCase{"ArrowUpArrivingApart", "\x1b[A", true},
                     // So is a character whose continuation bytes arrive
                     // after its lead byte, as a paste may send them.
-                    KeyCase{"UWithDiaeresisArrivingApart", "\xc3\xbc", 10},
-                    KeyCase{"EuroSignArrivingApart", "\xe2\x82\xac", 10},
+                    KeyCase{"UWithDiaeresisArrivingApart", "\xc3\xbc", true},
+                    KeyCase{"EuroSignArrivingApart", "\xe2\x82\xac", true},
                     // And one whose rest comes after a caught signal.
-                    KeyCase{"UWithDiaeresisAcrossACaughtSignal", "\xc3\xbc", 20, SIGCONT},
+                    KeyCase{"UWithDiaeresisAcrossACaughtSignal", "\xc3\xbc", true, SIGCONT},
                     // A second key typed with the first is dropped, so
                     // that it does not reach the shell.
                     KeyCase{"TwoKeysAtOnce", "xy"}),
@@ -242,7 +249,10 @@ TEST(TerminalWaitTest, WorksOnASixteenKibibyteStack) {
   ASSERT_TRUE(program.ready()) << program.failure();
   EXPECT_NE(program.seen().find("24432.00"), std::string::npos) << program.seen();
   ASSERT_EQ(kill(program.child(), SIGCONT), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (showsSystemCalls()) {
+    ASSERT_TRUE(tookSignalAndWaits(program.child(), SIGCONT, false))
+        << "the program did not take the signal and wait for the key again";
+  }
   program.terminal().type("\xC3\xBC");
   ASSERT_TRUE(program.waitForEnd());
   ASSERT_TRUE(WIFEXITED(program.status())) << program.seen();

@@ -1,0 +1,78 @@
+#ifndef TESTS_SYSTEM_CALLS_H_
+#define TESTS_SYSTEM_CALLS_H_
+
+#include <sys/syscall.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+// What a process is doing, as Linux's /proc shows it, so that a test can wait for the state that
+// the program is in rather than for a while.
+
+// The number of the system call that `pid` waits in (/proc/PID/syscall), or -1 when it is
+// running or the system does not tell.
+inline long systemCallOf(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  if (!(file >> number)) return -1;
+  return number;
+}
+
+// Whether this system shows what a process is waiting in.
+inline bool showsSystemCalls() {
+  std::ifstream file("/proc/self/syscall");
+  std::string first;
+  return static_cast<bool>(file >> first);
+}
+
+// Whether `number` is a system call that waits for a descriptor to be ready.
+inline bool isPoll(long number) {
+#ifdef SYS_poll
+  if (number == SYS_poll) return true;
+#endif
+#ifdef SYS_ppoll
+  if (number == SYS_ppoll) return true;
+#endif
+  return false;
+}
+
+// Waits up to 20 seconds until `pid` waits in poll; false when it never did.
+inline bool waitsInPoll(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (isPoll(systemCallOf(pid))) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
+// Whether signal `number` is pending for `pid`, sent but not yet taken (/proc/PID/status).
+inline bool signalPending(pid_t pid, int number) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.starts_with("SigPnd:") && !line.starts_with("ShdPnd:")) continue;
+    unsigned long long mask = 0;
+    std::istringstream(line.substr(7)) >> std::hex >> mask;
+    if ((mask >> (number - 1) & 1) != 0) return true;
+  }
+  return false;
+}
+
+// Waits up to 20 seconds until signal `number`, sent to `pid`, has been taken, and `pid` waits
+// in a system call again (in poll, when `inPoll`); false when it has not.
+inline bool tookSignalAndWaits(pid_t pid, int number, bool inPoll) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const long call = signalPending(pid, number) ? -1 : systemCallOf(pid);
+    if (inPoll ? isPoll(call) : call >= 0) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
+#endif  // TESTS_SYSTEM_CALLS_H_
