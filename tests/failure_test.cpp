@@ -29,6 +29,7 @@
 #include <tuple>
 #include <vector>
 
+#include "console/memory_limits.h"
 #include "testing/dialogue_model.h"
 #include "testing/holdings_generator.h"
 #include "tests/program_runner.h"
@@ -78,6 +79,20 @@ std::string limitName(const testing::TestParamInfo<AddressSpaceCase>& c) {
 class AddressSpaceLimitTest : public MemoryLimitTest,
                               public testing::WithParamInterface<AddressSpaceCase> {
  protected:
+  // A limit under which the run must report says so only where the machine and the test's
+  // control groups leave at least as much: otherwise they, not the limit, refuse the run.
+  void SetUp() override {
+    MemoryLimitTest::SetUp();
+    if (IsSkipped() || !GetParam().mustReport) return;
+    const std::uint64_t limit = GetParam().mebibytes * kMiB;
+    const std::uint64_t room = memoryRoom("/", kNoLimit, ProcessLimits{});
+    if (room < limit) {
+      GTEST_SKIP() << "the machine or a control group leaves " << room / kMiB
+                   << " MiB, less than the " << GetParam().mebibytes
+                   << " MiB under which the run must report";
+    }
+  }
+
   // `whole` is what the run writes when nothing limits it.
   void expectEndsAsPromised(const std::string& typed, const std::string& whole) {
     RunOptions options;
