@@ -433,15 +433,27 @@ INSTANTIATE_TEST_SUITE_P(
                     StalledPipeCase{"stalls_after_a_long_record", {afterALongRecord()}}),
     [](const testing::TestParamInfo<StalledPipeCase>& c) { return c.param.name; });
 
-// The folder of this process's group in the cgroup v1 memory hierarchy, or empty when there is
-// none.
-std::filesystem::path memoryGroupFolder() {
+// Where a test can make a memory control group of its own: the folder to make it in and the
+// names of its limit file and of the file that a process joins it by; or why it cannot.
+struct GroupPlace {
+  std::filesystem::path parent;
+  std::string limitFile;
+  std::string why;  // empty when the place can be used
+};
+
+// The folder of this process's group in the cgroup v1 memory hierarchy, where there is one;
+// otherwise, in the v2 hierarchy, the folder above this process's group (a v2 group that holds
+// processes has no children with controllers of their own, so the new group stands beside this
+// process's one), or the root, where that folder gives its groups the memory controller.
+GroupPlace memoryGroupPlace() {
   std::ifstream groups("/proc/self/cgroup");
   std::string line;
+  std::string version2;
   while (std::getline(groups, line)) {
     const std::size_t first = line.find(':');
     const std::size_t second = line.find(':', first + 1);
     if (first == std::string::npos || second == std::string::npos) continue;
+    if (line.starts_with("0::")) version2 = line.substr(3);
     std::istringstream controllers(line.substr(first + 1, second - first - 1));
     std::string controller;
     bool memory = false;
@@ -450,9 +462,28 @@ std::filesystem::path memoryGroupFolder() {
     const std::filesystem::path folder =
         std::filesystem::path("/sys/fs/cgroup/memory") /
         std::filesystem::path(line.substr(second + 1)).relative_path();
-    if (std::filesystem::exists(folder / "memory.limit_in_bytes")) return folder;
+    if (std::filesystem::exists(folder / "memory.limit_in_bytes")) {
+      return {folder, "memory.limit_in_bytes", ""};
+    }
   }
-  return {};
+  if (version2.empty()) return {{}, "", "this process is in no memory control group hierarchy"};
+  for (const char* mount : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
+    const std::filesystem::path own =
+        std::filesystem::path(mount) / std::filesystem::path(version2).relative_path();
+    if (!std::filesystem::exists(own / "cgroup.procs")) continue;
+    // The new group stands beside this one, or below the root, whose processes do not keep
+    // its children from controllers; the folder it stands in must give them the memory one.
+    const bool root = std::filesystem::path(version2).relative_path().empty();
+    const std::filesystem::path parent = root ? own : own.parent_path();
+    std::ifstream given(parent / "cgroup.subtree_control");
+    std::string controller;
+    bool memory = false;
+    while (given >> controller) memory = memory || controller == "memory";
+    if (memory) return {parent, "memory.max", ""};
+    return {{}, "", "the cgroup v2 folder " + parent.string() +
+                        " does not give its groups the memory controller"};
+  }
+  return {{}, "", "the cgroup v2 group " + version2 + " is not under /sys/fs/cgroup"};
 }
 
 // A control group made by a test, removed on every way out of it.
@@ -464,10 +495,17 @@ struct ControlGroup {
   }
 };
 
+// Whether `folder` is on a disk, where a file's pages are cache that the kernel can reclaim (in
+// a file system in memory, tmpfs, they count against a limit and cannot be).
+bool onADisk(const std::filesystem::path& folder) {
+  struct statfs system {};
+  return statfs(folder.c_str(), &system) == 0 && system.f_type != TMPFS_MAGIC;
+}
+
 // In a container, a memory control group that has written files is mostly page cache, which
 // the kernel reclaims when it needs room: that is no reason to refuse a small file.
 // Making a control group changes the machine, so the test runs only when asked for, through an
-// environment variable that the test alone reads.
+// environment variable that the test alone reads; asked for, it fails where it cannot make one.
 TEST(ControlGroupTest, AGroupFullOfPageCacheStillHasRoom) {
 #ifndef __linux__
   GTEST_SKIP() << "memory control groups are Linux's";
@@ -477,31 +515,32 @@ TEST(ControlGroupTest, AGroupFullOfPageCacheStillHasRoom) {
     GTEST_SKIP() << "it makes a memory control group on this machine: set "
                     "HOLDING_VALUE_TEST_CONTROL_GROUPS=1 to run it";
   }
-  const std::filesystem::path parent = memoryGroupFolder();
-  if (parent.empty()) GTEST_SKIP() << "no cgroup v1 memory hierarchy here";
-  // The cache must be a disk's: the pages of a file in memory (tmpfs) count against the limit
-  // and cannot be reclaimed. The test's working folder is the build's.
-  const std::filesystem::path disk = std::filesystem::current_path();
-  struct statfs system {};
-  if (statfs(disk.c_str(), &system) != 0 || system.f_type == TMPFS_MAGIC) {
-    GTEST_SKIP() << "the build folder " << disk << " is not on a disk, so no page cache can be "
-                 << "made there";
+  const GroupPlace place = memoryGroupPlace();
+  ASSERT_TRUE(place.why.empty()) << "asked to make a memory control group, but " << place.why;
+  // The cache must be a disk's: a folder of the test's own in the system's temporary folder, or
+  // in the build's where that one is in memory.
+  std::filesystem::path disk = std::filesystem::temp_directory_path();
+  if (!onADisk(disk)) disk = std::filesystem::current_path();
+  if (!onADisk(disk)) {
+    GTEST_SKIP() << "neither the temporary folder nor the build folder " << disk
+                 << " is on a disk, so no page cache can be made there";
   }
   ControlGroup group;
   std::error_code error;
-  const std::filesystem::path made = parent / ("holding-value-test-" + std::to_string(getpid()));
-  if (!std::filesystem::create_directory(made, error)) {
-    GTEST_SKIP() << "cannot make a memory control group here: " << error.message();
-  }
+  const std::filesystem::path made =
+      place.parent / ("holding-value-test-" + std::to_string(getpid()));
+  ASSERT_TRUE(std::filesystem::create_directory(made, error))
+      << "asked to make a memory control group, but " << made << " cannot be made: "
+      << error.message();
   group.folder = made;
   constexpr std::uint64_t kLimit = 512 * kMiB;
-  std::ofstream(made / "memory.limit_in_bytes") << kLimit;
+  std::ofstream(made / place.limitFile) << kLimit;
   std::uint64_t written = 0;
-  std::ifstream(made / "memory.limit_in_bytes") >> written;
-  ASSERT_EQ(written, kLimit) << "the group's limit was not written";
-  char pattern[] = "holding-value-cache-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path folder = disk / pattern;
+  std::ifstream(made / place.limitFile) >> written;
+  ASSERT_EQ(written, kLimit) << "the group's limit was not written to " << made / place.limitFile;
+  std::string pattern = (disk / "holding-value-cache-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path folder = pattern;
   struct RemoveFolder {
     std::filesystem::path path;
     ~RemoveFolder() {
