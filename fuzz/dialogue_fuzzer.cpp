@@ -4,12 +4,13 @@
 // holdings file. Switch bit 0 types an empty file name, bit 1 types a name with a byte added
 // (a file that does not exist), bit 2 ends the input without the symbol's newline.
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -27,14 +28,28 @@ namespace {
 // buffer that holds their lines.
 constexpr std::uint64_t kMemoryBudget = std::uint64_t{4} << 20;
 
+// A folder of the fuzzer's own in the system's temporary folder (TMPDIR where it is set), made
+// once and removed with what it holds when the process ends.
+struct FuzzFolder {
+  FuzzFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "holding-value-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path = pattern;
+  }
+  ~FuzzFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  FuzzFolder(const FuzzFolder&) = delete;
+  FuzzFolder& operator=(const FuzzFolder&) = delete;
+  std::filesystem::path path;
+};
+
+// The holdings file that each input writes, in the fuzzer's own folder.
 const std::string& holdingsPath() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/holding-value-fuzz-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0) std::abort();
-    close(fd);
-    return std::string(pattern);
-  }();
+  static const FuzzFolder folder;
+  static const std::string path = (folder.path / "holdings.txt").string();
   return path;
 }
 
