@@ -183,7 +183,6 @@ extern "C" void restoreAndEnd(int signalNumber) {
   raise(signalNumber);
 }
 
-
 // Whether standard output is a terminal during the wait, where the prompt is drawn again.
 bool promptOnTerminal = false;
 

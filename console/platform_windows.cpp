@@ -124,8 +124,8 @@ class ConsoleLineInput : public std::streambuf {
           got == 0) {
         endConsoleTyping(typing_, bytes_);
       } else {
-        takeConsoleUnits(typing_,
-                         std::u16string_view(reinterpret_cast<const char16_t*>(units_), got), bytes_);
+        takeConsoleUnits(
+            typing_, std::u16string_view(reinterpret_cast<const char16_t*>(units_), got), bytes_);
       }
       if (bytes_.empty()) continue;
       setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());

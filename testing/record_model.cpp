@@ -11,8 +11,8 @@ RecordFields recordByItsRules(std::string_view line) {
   std::vector<std::string_view> words;
   for (std::size_t at = 0;;) {
     const std::size_t blank = line.find(' ', at);
-    words.push_back(line.substr(at, blank == std::string_view::npos ? std::string_view::npos
-                                                                    : blank - at));
+    words.push_back(
+        line.substr(at, blank == std::string_view::npos ? std::string_view::npos : blank - at));
     if (blank == std::string_view::npos) break;
     at = blank + 1;
   }

@@ -84,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Nothing at all: not even the name is kept, however short, so that no file is opened
         // and the run ends with the memory line rather than a failure to open.
-        BudgetCase{"nothing_for_a_long_name", kHoldings, 0, false,
-                   ExitStatus::countOrMemoryRefused,
+        BudgetCase{"nothing_for_a_long_name", kHoldings, 0, false, ExitStatus::countOrMemoryRefused,
                    "Enter the filename: Error: not enough memory to read the file name\n"},
         BudgetCase{"nothing_for_a_short_name", "missing.txt", 0, false,
                    ExitStatus::countOrMemoryRefused,

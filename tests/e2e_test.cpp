@@ -415,7 +415,8 @@ TEST_P(TypedBytesTest, AreReadInTheSystemsTextMode) {
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   const std::string expected = settings().windows ? c.windowsExpected : c.expected;
-  expectDialogue(result.output, readFixture(settings().fixtures / "expected" / (expected + ".out")));
+  expectDialogue(result.output,
+                 readFixture(settings().fixtures / "expected" / (expected + ".out")));
   EXPECT_EQ(result.exitCode, settings().windows ? c.windowsExitCode : c.exitCode);
   EXPECT_EQ(result.errors, "");
 }
@@ -424,8 +425,8 @@ INSTANTIATE_TEST_SUITE_P(
     LineEnds, TypedBytesTest,
     testing::Values(
         // Elsewhere the CR is the name's last byte, and no file has that name.
-        TypedBytesCase{"crlf_typed_lines", "holdings.txt\r\nKO\r\n", "open_failed_cr",
-                       kOpenFailed, "report", kReported},
+        TypedBytesCase{"crlf_typed_lines", "holdings.txt\r\nKO\r\n", "open_failed_cr", kOpenFailed,
+                       "report", kReported},
         // On Windows the input ends after KO, whose line is then whole.
         TypedBytesCase{"substitute_byte_ends_the_typed_input", "holdings.txt\nKO\x1A\nXOM\n",
                        "not_found", kNotFound, "report", kReported},

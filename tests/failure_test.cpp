@@ -480,8 +480,10 @@ GroupPlace memoryGroupPlace() {
     bool memory = false;
     while (given >> controller) memory = memory || controller == "memory";
     if (memory) return {parent, "memory.max", ""};
-    return {{}, "", "the cgroup v2 folder " + parent.string() +
-                        " does not give its groups the memory controller"};
+    return {{},
+            "",
+            "the cgroup v2 folder " + parent.string() +
+                " does not give its groups the memory controller"};
   }
   return {{}, "", "the cgroup v2 group " + version2 + " is not under /sys/fs/cgroup"};
 }
@@ -530,8 +532,8 @@ TEST(ControlGroupTest, AGroupFullOfPageCacheStillHasRoom) {
   const std::filesystem::path made =
       place.parent / ("holding-value-test-" + std::to_string(getpid()));
   ASSERT_TRUE(std::filesystem::create_directory(made, error))
-      << "asked to make a memory control group, but " << made << " cannot be made: "
-      << error.message();
+      << "asked to make a memory control group, but " << made
+      << " cannot be made: " << error.message();
   group.folder = made;
   constexpr std::uint64_t kLimit = 512 * kMiB;
   std::ofstream(made / place.limitFile) << kLimit;
@@ -638,9 +640,9 @@ TEST_P(ClosedStreamTest, TheRunEndsAsWithTheStreamOpen) {
   options.inputClosed = GetParam().inputClosed;
   options.errorsClosed = !GetParam().inputClosed;
   const ProgramResult result = run(folder.path, "holdings.txt\nKO\n", options);
-  std::ifstream expected(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "expected" /
-                             (GetParam().expected + ".out"),
-                         std::ios::binary);
+  std::ifstream expected(
+      std::filesystem::path(HOLDING_VALUE_FIXTURES) / "expected" / (GetParam().expected + ".out"),
+      std::ios::binary);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, GetParam().exitCode);

@@ -236,7 +236,8 @@ TEST_F(ReadingBoundsTest, AGroupPathUpToTheSystemsLongestIsRead) {
 // A last line without a line end is a line, up to the same bound as any other.
 TEST_F(ReadingBoundsTest, ALastLineWithoutItsEndIsReadUpToTheBound) {
   for (const std::size_t length : {kLongestLine - 1, kLongestLine, kLongestLine + 1}) {
-    write("proc/meminfo", "MemTotal: 5 kB\nMemAvailable:    1000 kB" + std::string(length - 24, ' '));
+    write("proc/meminfo",
+          "MemTotal: 5 kB\nMemAvailable:    1000 kB" + std::string(length - 24, ' '));
     EXPECT_EQ(availableMachineBytes(root()), length <= kLongestLine ? 1000u * 1024 : kNoLimit)
         << length;
   }
@@ -247,9 +248,9 @@ TEST_F(ReadingBoundsTest, ALastLineWithoutItsEndIsReadUpToTheBound) {
 // group's usage holds no number.
 struct GroupFileCase {
   std::string name;
-  std::string limit;   // memory.max
-  std::string usage;   // memory.current
-  std::string stat;    // memory.stat, or empty for none
+  std::string limit;  // memory.max
+  std::string usage;  // memory.current
+  std::string stat;   // memory.stat, or empty for none
   std::uint64_t room;
 };
 
@@ -286,8 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         GroupFileCase{"a_limit_beyond_64_bits", "18446744073709551616\n", "10000000\n", "",
                       kNoLimit},
         GroupFileCase{"a_limit_of_twenty_digits", "99999999999999999999\n", "0\n", "", kNoLimit},
-        GroupFileCase{"a_usage_without_a_number", "30000000\n", "none\n", "",
-                      30'000'000 - kHeld},
+        GroupFileCase{"a_usage_without_a_number", "30000000\n", "none\n", "", 30'000'000 - kHeld},
         GroupFileCase{"a_negative_usage", "30000000\n", "-5\n", "", 30'000'000 - kHeld},
         GroupFileCase{"a_usage_beyond_64_bits", "30000000\n", "18446744073709551616\n", "",
                       30'000'000 - kHeld},

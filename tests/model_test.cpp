@@ -33,20 +33,21 @@ TEST_P(DialogueModelTest, WritesTheFixturesDialogue) {
             fixture("expected/" + GetParam().expected + ".out"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, DialogueModelTest,
-    testing::Values(ModelCase{"holdings.txt", "KO", "report"},
-                    ModelCase{"holdings.txt", "BRK.B", "report_long_name"},
-                    ModelCase{"holdings.txt", "msft", "not_found"},
-                    ModelCase{"equal_symbols.txt", "B", "equal_symbols"},
-                    ModelCase{"edge_values.txt", "ZERO", "zero_shares"},
-                    ModelCase{"edge_values.txt", "TENTH", "tenths"},
-                    ModelCase{"edge_values.txt", "NEG", "negative_shares"},
-                    ModelCase{"edge_values.txt", "TAB", "tab_after_price"},
-                    ModelCase{"fewer_records.txt", "", "fewer_records"},
-                    ModelCase{"no_terminator.txt", "NOHASH", "no_terminator"},
-                    ModelCase{"short_count.txt", "AAA", "short_count"},
-                    ModelCase{"garbage_records.txt", "", "garbage_records"}),
-    [](const testing::TestParamInfo<ModelCase>& c) { return c.param.expected; });
+INSTANTIATE_TEST_SUITE_P(Fixtures, DialogueModelTest,
+                         testing::Values(ModelCase{"holdings.txt", "KO", "report"},
+                                         ModelCase{"holdings.txt", "BRK.B", "report_long_name"},
+                                         ModelCase{"holdings.txt", "msft", "not_found"},
+                                         ModelCase{"equal_symbols.txt", "B", "equal_symbols"},
+                                         ModelCase{"edge_values.txt", "ZERO", "zero_shares"},
+                                         ModelCase{"edge_values.txt", "TENTH", "tenths"},
+                                         ModelCase{"edge_values.txt", "NEG", "negative_shares"},
+                                         ModelCase{"edge_values.txt", "TAB", "tab_after_price"},
+                                         ModelCase{"fewer_records.txt", "", "fewer_records"},
+                                         ModelCase{"no_terminator.txt", "NOHASH", "no_terminator"},
+                                         ModelCase{"short_count.txt", "AAA", "short_count"},
+                                         ModelCase{"garbage_records.txt", "", "garbage_records"}),
+                         [](const testing::TestParamInfo<ModelCase>& c) {
+                           return c.param.expected;
+                         });
 
 }  // namespace

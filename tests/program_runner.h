@@ -28,8 +28,8 @@ struct RunOptions {
   std::uint64_t stackLimit = 0;         // RLIMIT_STACK for the program, or 0 for none
   std::int64_t fileSizeLimit = -1;      // RLIMIT_FSIZE for the program, or -1 for none
   OutputTo output = OutputTo::file;
-  bool inputClosed = false;   // whether the program starts with standard input closed
-  bool errorsClosed = false;  // and standard error
+  bool inputClosed = false;       // whether the program starts with standard input closed
+  bool errorsClosed = false;      // and standard error
   bool inputThroughPipe = false;  // a pipe instead of a file; leftOver is read from it
   std::uint64_t inputOffset = 0;  // where in its file the typed input starts, after a hole
 };

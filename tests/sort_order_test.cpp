@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <ostream>
 #include <new>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -425,7 +425,8 @@ TEST_P(ChoiceOfWayTest, MatchesTheExchangeSortOnEachSideOfEachLimit) {
   std::vector<std::string_view> symbols(distinct.begin(), distinct.end());
   while (symbols.size() < c.entries) symbols.push_back(distinct[random() % distinct.size()]);
   // Shuffled, so that table order says nothing of symbol order.
-  for (std::size_t i = symbols.size() - 1; i > 0; --i) std::swap(symbols[i], symbols[random() % (i + 1)]);
+  for (std::size_t i = symbols.size() - 1; i > 0; --i)
+    std::swap(symbols[i], symbols[random() % (i + 1)]);
   expectSameOrder(symbols, c.name);
 }
 
@@ -447,10 +448,11 @@ INSTANTIATE_TEST_SUITE_P(
         WayCase{"counting_with_an_8_bit_top_digit", 4097, {256, 256, 256, 256, 256, 64, 1}, 3000},
         WayCase{"counting_with_a_9_bit_top_digit", 4097, {256, 256, 256, 256, 256, 128, 1}, 3000},
         WayCase{"counting_with_a_12_bit_top_digit", 4097, {256, 256, 256, 256, 256, 256, 3}, 3000},
-        WayCase{"packed_keys_when_the_count_does_not_fit", 4097, {256, 256, 256, 256, 256, 256, 5},
+        WayCase{"packed_keys_when_the_count_does_not_fit",
+                4097,
+                {256, 256, 256, 256, 256, 256, 5},
                 3000},
-        WayCase{"keys_apart_when_they_do_not_pack", 4097, {256, 256, 256, 256, 256, 256, 9},
-                3000}),
+        WayCase{"keys_apart_when_they_do_not_pack", 4097, {256, 256, 256, 256, 256, 256, 9}, 3000}),
     [](const testing::TestParamInfo<WayCase>& c) { return c.param.name; });
 
 }  // namespace

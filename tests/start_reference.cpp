@@ -2,9 +2,9 @@
 // that only says it has started. Under a limit at which it cannot start either, the system could
 // not load holding-value; where it starts, holding-value would have too.
 
+#include <iostream>
 #include <istream>
 #include <ostream>
-#include <iostream>
 
 #include "console/dialogue.h"
 #include "console/exit_status.h"

@@ -223,8 +223,8 @@ TEST_P(TerminalSignalTest, ASignalDuringTheWaitEndsTheRunWithTheTerminalPutBack)
 // which the run ignores; the crash signals among them, and the first and last real-time signals.
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
                          testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
-                                         SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,
-                                         SIGTRAP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPWR,
+                                         SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
+                                         SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPWR,
                                          SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX),
                          [](const testing::TestParamInfo<int>& c) {
                            const char* const name = sigabbrev_np(c.param);
@@ -350,10 +350,10 @@ TEST(TerminalRedirectedStopTest, OutputIsTheSameAfterAStop) {
   const std::filesystem::path place(folder.path);
   std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
                              place / "holdings.txt");
-  const pid_t shell = startOnTerminal(
-      terminal, folder.path,
-      {"/bin/sh", "-c", "set -m; \"$0\" > out.txt; echo STOPPED; read line; fg",
-       HOLDING_VALUE_PROGRAM});
+  const pid_t shell =
+      startOnTerminal(terminal, folder.path,
+                      {"/bin/sh", "-c", "set -m; \"$0\" > out.txt; echo STOPPED; read line; fg",
+                       HOLDING_VALUE_PROGRAM});
   ASSERT_GT(shell, 0);
   std::string seen;
   const auto end = [&] {

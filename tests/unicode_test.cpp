@@ -300,7 +300,7 @@ struct TypingCase {
   std::string name;
   std::vector<std::u16string> reads;
   std::string typed;  // all the bytes taken, read after read
-  bool ended;  // whether the typing itself ended the input (Ctrl-Z)
+  bool ended;         // whether the typing itself ended the input (Ctrl-Z)
 };
 
 void PrintTo(const TypingCase& c, std::ostream* out) { *out << c.name; }

@@ -165,7 +165,8 @@ TEST_P(WineLongLineTest, ALineEndCutBetweenReadsIsOneLineEnd) {
   const std::string symbol(GetParam(), 'S');
   TemporaryFolder folder;
   std::ofstream(std::filesystem::path(folder.path) / "long.txt", std::ios::binary)
-      << "1\n" << symbol << " Long Symbol Inc# 10 2.5\n";
+      << "1\n"
+      << symbol << " Long Symbol Inc# 10 2.5\n";
   const ConsoleRun run = runAtConsole(folder.path, "long.txt", symbol);
   ASSERT_TRUE(run.failure.empty()) << run.failure;
   EXPECT_EQ(run.status, 0);
