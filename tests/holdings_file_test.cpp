@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -118,6 +119,10 @@ struct CountCase {
   std::string file;
   std::int32_t expected;
 };
+
+void PrintTo(const CountCase& c, std::ostream* out) {
+  *out << "count line of a file of " << c.file.size() << " bytes giving " << c.expected;
+}
 
 class ReadCountLineTest : public testing::TestWithParam<CountCase> {};
 

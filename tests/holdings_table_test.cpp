@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,10 @@ struct RefusedCase {
   std::uint64_t memoryBudget;
   TableResult expected;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+  *out << c.holdingCount << " holdings in a budget of " << c.memoryBudget << " bytes";
+}
 
 class RefusedCountTest : public testing::TestWithParam<RefusedCase> {};
 

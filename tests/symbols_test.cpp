@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <sstream>
 #include <streambuf>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -298,6 +299,10 @@ struct SearchCase {
   std::string typed;
   std::int32_t expected;
 };
+
+void PrintTo(const SearchCase& c, std::ostream* out) {
+  *out << '"' << c.typed << "\" finds " << c.expected;
+}
 
 class FindSymbolTest : public testing::TestWithParam<SearchCase> {};
 
