@@ -13,8 +13,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>

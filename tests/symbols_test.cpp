@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <sstream>
 #include <streambuf>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
