@@ -15,8 +15,8 @@
 // is closed, so that no file the program opens takes their place. On POSIX systems SIGPIPE and
 // SIGXFSZ are ignored for the run, so that a pipe whose reader has gone, or a file that has
 // reached the process's file-size limit, makes a write fail, as on Windows, instead of ending
-// the process. Returns false when standard output was closed: nothing the
-// program writes can then be seen.
+// the process. Returns false when standard output was closed: nothing the program writes can
+// then be seen.
 bool prepareStandardStreams();
 
 // Standard input as a stream buffer from which whatever the program does not take stays there
