@@ -270,7 +270,7 @@ void arrangeGroupsByPosition(std::vector<std::uint64_t>& order,
                              const std::vector<bool>& startsGroup,
                              std::vector<std::uint64_t>& spare) {
   const std::size_t n = order.size();
-  PositionSet smaller(n);
+  PositionSet smaller = emptyPositionSet(n);
   FreeSlots freeSlots;
   for (std::size_t groupStart = 0; groupStart < n;) {
     const std::size_t groupEnd = groupEndFrom(startsGroup, groupStart);

@@ -26,13 +26,17 @@ constexpr int kDigitBits = 8;
 // For each nibble value v, a 1 in every lane above v.
 struct LanesAbove {
   std::array<std::array<std::uint16_t, 16>, 16> lanes{};
-  constexpr LanesAbove() {
-    for (unsigned v = 0; v < 16; ++v) {
-      for (unsigned w = 0; w < 16; ++w) lanes[v][w] = w > v ? 1 : 0;
-    }
-  }
 };
-constexpr LanesAbove kLanesAbove;
+
+constexpr LanesAbove lanesAbove() {
+  LanesAbove table;
+  for (unsigned v = 0; v < 16; ++v) {
+    for (unsigned w = 0; w < 16; ++w) table.lanes[v][w] = w > v ? 1 : 0;
+  }
+  return table;
+}
+
+constexpr LanesAbove kLanesAbove = lanesAbove();
 
 // Counts digits of up to 4 × Layers bits as they are seen, and tells how many of those seen
 // before were smaller than each one: a tree of nodes of 16 counters, a layer of nodes for each
@@ -47,32 +51,38 @@ struct SmallerDigits {
   static constexpr std::size_t kMostBetweenFlushes = 0xFFFF;
   std::array<std::array<std::uint16_t, 16>, kNodes> recent{};
   std::array<std::array<std::uint32_t, 16>, kNodes> earlier{};
-
-  std::uint32_t see(unsigned digit) {
-    std::uint32_t smaller = 0;
-    std::size_t layerStart = 0;
-    for (int k = 0; k < Layers; ++k) {
-      const std::size_t node = layerStart + (digit >> (4 * (Layers - k)));
-      const unsigned nibble = (digit >> (4 * (Layers - 1 - k))) & 15;
-      smaller += earlier[node][nibble] + recent[node][nibble];
-      // The lanes in a local copy, which the compiler knows no counter overlaps, so that it adds
-      // all sixteen at once: the counters are not the sort's own locals.
-      const std::array<std::uint16_t, 16> lanes = kLanesAbove.lanes[nibble];
-      for (unsigned w = 0; w < 16; ++w) {
-        recent[node][w] = static_cast<std::uint16_t>(recent[node][w] + lanes[w]);
-      }
-      layerStart = layerStart * 16 + 1;
-    }
-    return smaller;
-  }
-
-  // To be called at least every kMostBetweenFlushes digits.
-  void flush() {
-    for (std::size_t node = 0; node < kNodes; ++node) {
-      for (unsigned w = 0; w < 16; ++w) earlier[node][w] += std::exchange(recent[node][w], 0);
-    }
-  }
 };
+
+// Counts `digit` as seen by `counters` and returns how many of the digits seen before it were
+// smaller. At most kMostBetweenFlushes digits may be counted between two flushes.
+template <int Layers>
+std::uint32_t countSmallerAndAdd(SmallerDigits<Layers>& counters, unsigned digit) {
+  std::uint32_t smaller = 0;
+  std::size_t layerStart = 0;
+  for (int k = 0; k < Layers; ++k) {
+    const std::size_t node = layerStart + (digit >> (4 * (Layers - k)));
+    const unsigned nibble = (digit >> (4 * (Layers - 1 - k))) & 15;
+    smaller += counters.earlier[node][nibble] + counters.recent[node][nibble];
+    // The lanes in a local copy, which the compiler knows no counter overlaps, so that it adds
+    // all sixteen at once: the counters are not the sort's own locals.
+    const std::array<std::uint16_t, 16> lanes = kLanesAbove.lanes[nibble];
+    for (unsigned w = 0; w < 16; ++w) {
+      counters.recent[node][w] = static_cast<std::uint16_t>(counters.recent[node][w] + lanes[w]);
+    }
+    layerStart = layerStart * 16 + 1;
+  }
+  return smaller;
+}
+
+// Empties the narrow counters of `counters` into the wide ones.
+template <int Layers>
+void flushRecentCounts(SmallerDigits<Layers>& counters) {
+  for (std::size_t node = 0; node < SmallerDigits<Layers>::kNodes; ++node) {
+    for (unsigned w = 0; w < 16; ++w) {
+      counters.earlier[node][w] += std::exchange(counters.recent[node][w], 0);
+    }
+  }
+}
 
 // The counts of one pass by a digit of up to 4 × Layers bits, and its counters of smaller digits.
 // A pass keeps its counts while the parts below it are sorted, so each depth of the recursion has
@@ -201,10 +211,10 @@ void sortByDigit(const Sort& sort, DigitPass<Layers>& pass, std::uint64_t* from,
     for (std::size_t i = first; i < last; ++i) {
       const std::uint64_t word = from[i];
       const unsigned digit = static_cast<unsigned>(word >> shift) & digitMask;
-      const std::uint64_t counted = smaller.see(digit);
+      const std::uint64_t counted = countSmallerAndAdd(smaller, digit);
       other[next[digit]++] = (word & keep) + (counted << sort.countShift);
     }
-    if (last < size) smaller.flush();
+    if (last < size) flushRecentCounts(smaller);
   }
 
   std::size_t start = 0;

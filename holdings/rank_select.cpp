@@ -9,16 +9,20 @@ namespace {
 // For each byte value and rank, the place of the set bit with that many set bits below it.
 struct SelectTable {
   std::array<std::array<std::uint8_t, 8>, 256> place{};
-  constexpr SelectTable() {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      unsigned rank = 0;
-      for (unsigned bit = 0; bit < 8; ++bit) {
-        if ((byte >> bit & 1) != 0) place[byte][rank++] = static_cast<std::uint8_t>(bit);
-      }
+};
+
+constexpr SelectTable selectTable() {
+  SelectTable table;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    unsigned rank = 0;
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      if ((byte >> bit & 1) != 0) table.place[byte][rank++] = static_cast<std::uint8_t>(bit);
     }
   }
-};
-constexpr SelectTable kSelect;
+  return table;
+}
+
+constexpr SelectTable kSelect = selectTable();
 
 }  // namespace
 

@@ -62,15 +62,18 @@ void reserveFreeSlots(FreeSlots& slots, std::size_t count);
 // place.
 std::size_t takeFree(FreeSlots& slots, std::uint64_t rank);
 
-// A set of the positions 0 to `positions` - 1 that counts its members below a position: a bit per
-// position, and a Fenwick tree over blocks of kBlockBits positions, small enough to stay in the
-// first-level cache.
+// A set of table positions that counts its members below a position: a bit per position, and a
+// Fenwick tree over blocks of kBlockBits positions, small enough to stay in the first-level cache.
 struct PositionSet {
-  explicit PositionSet(std::size_t positions)
-      : bits(positions / 64 + 1, 0), blockTree(positions / kBlockBits + 2, 0) {}
   std::vector<std::uint64_t> bits;
   std::vector<std::uint32_t> blockTree;
 };
+
+// An empty set of the positions 0 to `positions` - 1.
+inline PositionSet emptyPositionSet(std::size_t positions) {
+  return PositionSet{.bits = std::vector<std::uint64_t>(positions / 64 + 1, 0),
+                     .blockTree = std::vector<std::uint32_t>(positions / kBlockBits + 2, 0)};
+}
 
 // Adds `position`, which must not be a member yet, to `set`.
 inline void insertPosition(PositionSet& set, std::size_t position) {

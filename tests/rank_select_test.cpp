@@ -41,7 +41,7 @@ TEST_P(RankSelectTest, FreeSlotsAreTakenByRankAsFromAList) {
 // positions, the ends included, against a plain vector of members.
 TEST_P(RankSelectTest, APositionSetCountsAsAVectorOfMembers) {
   const std::size_t size = GetParam().size;
-  PositionSet set(size);
+  PositionSet set = emptyPositionSet(size);
   std::vector<bool> model(size, false);
   std::vector<std::size_t> order(size);
   for (std::size_t i = 0; i < size; ++i) order[i] = i;
