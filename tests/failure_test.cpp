@@ -34,6 +34,7 @@
 #include "testing/holdings_generator.h"
 #include "tests/program_runner.h"
 #include "tests/sanitizers.h"
+#include "tests/system_calls.h"
 
 namespace {
 
@@ -334,9 +335,9 @@ TEST(SmallStackTest, LargeFilesRunAsWithAWholeStack) {
   }
 }
 
-// The writer of a pipe made at `path`, a child process: it sends `chunks` a short while apart,
-// then either goes on sending for ever (`endless`) or stalls without closing the pipe. It is
-// killed when this goes.
+// The writer of a pipe made at `path`, a child process: it sends `chunks`, each once the reader
+// has taken all of the one before, then either goes on sending for ever (`endless`) or stalls
+// without closing the pipe. It is killed when this goes.
 struct PipeWriter {
   PipeWriter(const std::string& path, const std::vector<std::string>& chunks, bool endless) {
     if (mkfifo(path.c_str(), 0600) != 0) return;
@@ -344,15 +345,15 @@ struct PipeWriter {
     if (pid != 0) return;
     const int fd = open(path.c_str(), O_WRONLY);
     if (fd < 0) _exit(1);
+    // Each chunk only once the program has taken the one before, so that it reads them apart.
     for (const std::string& chunk : chunks) {
-      if (write(fd, chunk.data(), chunk.size()) < 0) _exit(1);
-      usleep(100'000);
+      if (write(fd, chunk.data(), chunk.size()) < 0 || !readerTookAll(fd)) _exit(1);
     }
     const std::string more(1 << 16, 'x');
     while (endless && write(fd, more.data(), more.size()) > 0) {
     }
-    sleep(120);
-    _exit(0);
+    // Stalled, the pipe still open, until the test ends it.
+    for (;;) pause();
   }
   ~PipeWriter() {
     if (pid <= 0) return;
@@ -392,8 +393,8 @@ TEST(EndlessFileTest, LinesAfterTheLastRecordAreNotRead) {
       << shown(result.output);
 }
 
-// A holdings file that is a pipe whose writer sends `chunks`, a short while apart, and then
-// stalls without closing it: the run must end as soon as the records are in.
+// A holdings file that is a pipe whose writer sends `chunks`, each once the program has read the
+// one before, and then stalls without closing it: the run must end as soon as the records are in.
 struct StalledPipeCase {
   std::string name;
   std::vector<std::string> chunks;

@@ -18,8 +18,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <chrono>
-#include <thread>
+
+#include "tests/system_calls.h"
 
 #include "console/platform.h"
 #include "tests/sanitizers.h"
@@ -303,25 +303,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<GroupFileCase>& c) { return c.param.name; });
 
 #ifdef __linux__
-// Where the system shows what a process is waiting in (Linux's /proc/PID/syscall): the number
-// of the system call, or -1 when it cannot be told.
-long systemCallOf(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  if (!(file >> number)) return -1;
-  return number;
-}
-
-// Waits until `pid` waits in system call `number`; false when it has not within 20 seconds.
-bool waitsIn(pid_t pid, long number) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (systemCallOf(pid) == number) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 // The number that a process waiting in read shows, seen on a child that does nothing else; -1
 // when the system does not tell. An emulator shows its host's numbers, not the headers' own.
 long readCallNumber() {
@@ -336,13 +317,9 @@ long readCallNumber() {
   }
   long number = -1;
   char byte = 0;
+  // Once the child has said it is about to read, the first call it is seen waiting in is read.
   if (child > 0 && read(ready[0], &byte, 1) == 1) {
-    // Once the child has said it is about to read, the first call it is seen waiting in is read.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (number < 0 && std::chrono::steady_clock::now() < deadline) {
-      number = systemCallOf(child);
-      if (number < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    waitFor([&number, child] { return (number = systemCallOf(child)) >= 0; });
   }
   for (const int fd : {ready[0], ready[1], never[0], never[1]}) close(fd);
   if (child > 0) {

@@ -1,6 +1,7 @@
 #ifndef TESTS_SYSTEM_CALLS_H_
 #define TESTS_SYSTEM_CALLS_H_
 
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 
@@ -10,8 +11,20 @@
 #include <string>
 #include <thread>
 
-// What a process is doing, as Linux's /proc shows it, so that a test can wait for the state that
-// the program is in rather than for a while.
+// What a process is doing, as Linux's /proc shows it, and what a pipe holds, so that a test can
+// wait for the state that the program is in rather than for a while.
+
+// Waits up to 20 seconds until `reached()` is true; false when it never was. The system tells no
+// one when such a state changes, so it is looked at again every 200 microseconds.
+template <typename Reached>
+bool waitFor(Reached reached) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!reached()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
 
 // The number of the system call that `pid` waits in (/proc/PID/syscall), or -1 when it is
 // running or the system does not tell.
@@ -42,12 +55,12 @@ inline bool isPoll(long number) {
 
 // Waits up to 20 seconds until `pid` waits in poll; false when it never did.
 inline bool waitsInPoll(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (isPoll(systemCallOf(pid))) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return false;
+  return waitFor([pid] { return isPoll(systemCallOf(pid)); });
+}
+
+// Waits up to 20 seconds until `pid` waits in system call `number`; false when it never did.
+inline bool waitsIn(pid_t pid, long number) {
+  return waitFor([pid, number] { return systemCallOf(pid) == number; });
 }
 
 // Whether signal `number` is pending for `pid`, sent but not yet taken (/proc/PID/status).
@@ -66,13 +79,19 @@ inline bool signalPending(pid_t pid, int number) {
 // Waits up to 20 seconds until signal `number`, sent to `pid`, has been taken, and `pid` waits
 // in a system call again (in poll, when `inPoll`); false when it has not.
 inline bool tookSignalAndWaits(pid_t pid, int number, bool inPoll) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
+  return waitFor([pid, number, inPoll] {
     const long call = signalPending(pid, number) ? -1 : systemCallOf(pid);
-    if (inPoll ? isPoll(call) : call >= 0) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return false;
+    return inPoll ? isPoll(call) : call >= 0;
+  });
+}
+
+// Waits up to 20 seconds until the pipe that `fd` writes to holds nothing: its reader has taken
+// all that was written; false when it has not.
+inline bool readerTookAll(int fd) {
+  return waitFor([fd] {
+    int held = 0;
+    return ioctl(fd, FIONREAD, &held) == 0 && held == 0;
+  });
 }
 
 #endif  // TESTS_SYSTEM_CALLS_H_

@@ -36,6 +36,11 @@ bool sameSettings(const termios& a, const termios& b) {
          a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
+// Whether `terminal` is, within 20 seconds, in the wait's mode: no echo, no line editing.
+bool takesSingleKeys(const Terminal& terminal) {
+  return waitFor([&terminal] { return (terminal.settings().c_lflag & (ICANON | ECHO)) == 0; });
+}
+
 // The program started on a pseudo-terminal and brought to its wait for a key.
 class WaitingProgram {
  public:
@@ -69,7 +74,7 @@ class WaitingProgram {
       failure_ = "no wait: " + seen_;
       return;
     }
-    if (!singleKeys(std::chrono::seconds(10))) {
+    if (!singleKeys()) {
       failure_ = "the terminal was not switched to single keys";
       return;
     }
@@ -95,15 +100,8 @@ class WaitingProgram {
   pid_t child() const { return child_; }
   const termios& before() const { return before_; }
 
-  // Whether the terminal is, within `limit`, in the wait's mode: no echo, no line editing.
-  bool singleKeys(std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-      if ((terminal_.settings().c_lflag & (ICANON | ECHO)) == 0) return true;
-      if (Clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
+  // Whether the terminal is, within 20 seconds, in the wait's mode.
+  bool singleKeys() { return takesSingleKeys(terminal_); }
 
   // Waits up to 20 seconds for the program to end; false when it did not.
   bool waitForEnd() {
@@ -287,7 +285,7 @@ TEST_P(TerminalSuspendTest, EachSuspendPutsTheTerminalBackWhileStopped) {
     EXPECT_TRUE(sameSettings(terminal.settings(), shell.before()))
         << "the terminal was left in the wait's settings while stopped, stop " << stop;
     terminal.type("\n");
-    EXPECT_TRUE(shell.singleKeys(std::chrono::seconds(10)))
+    EXPECT_TRUE(shell.singleKeys())
         << "the wait did not take single keys again, stop " << stop;
     // The shell has written its lines meanwhile: the prompt is drawn again, on a line of its own.
     std::string resumed;
@@ -319,7 +317,7 @@ TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {
   termios shell = program.before();
   ASSERT_EQ(tcsetattr(program.terminal().master(), TCSANOW, &shell), 0);
   ASSERT_EQ(kill(program.child(), SIGCONT), 0);
-  EXPECT_TRUE(program.singleKeys(std::chrono::seconds(10)))
+  EXPECT_TRUE(program.singleKeys())
       << "the wait did not take single keys again";
   program.terminal().type("x");
   ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
@@ -331,15 +329,6 @@ TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {
   EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()));
 }
 
-// Whether `terminal` is, within ten seconds, in the wait's mode: no echo, no line editing.
-bool takesSingleKeys(const Terminal& terminal) {
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while ((terminal.settings().c_lflag & (ICANON | ECHO)) != 0) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // With standard output redirected, a stop and a continue at the wait change nothing it writes:
 // the prompt is drawn again only on a terminal.
