@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-
 #include "tests/system_calls.h"
 
 #include "console/platform.h"

@@ -285,8 +285,7 @@ TEST_P(TerminalSuspendTest, EachSuspendPutsTheTerminalBackWhileStopped) {
     EXPECT_TRUE(sameSettings(terminal.settings(), shell.before()))
         << "the terminal was left in the wait's settings while stopped, stop " << stop;
     terminal.type("\n");
-    EXPECT_TRUE(shell.singleKeys())
-        << "the wait did not take single keys again, stop " << stop;
+    EXPECT_TRUE(shell.singleKeys()) << "the wait did not take single keys again, stop " << stop;
     // The shell has written its lines meanwhile: the prompt is drawn again, on a line of its own.
     std::string resumed;
     EXPECT_TRUE(terminal.readUntil(resumed, "\r\nPress any key to continue . . . ",
@@ -317,8 +316,7 @@ TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {
   termios shell = program.before();
   ASSERT_EQ(tcsetattr(program.terminal().master(), TCSANOW, &shell), 0);
   ASSERT_EQ(kill(program.child(), SIGCONT), 0);
-  EXPECT_TRUE(program.singleKeys())
-      << "the wait did not take single keys again";
+  EXPECT_TRUE(program.singleKeys()) << "the wait did not take single keys again";
   program.terminal().type("x");
   ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
   ASSERT_TRUE(WIFEXITED(program.status()));
@@ -328,7 +326,6 @@ TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {
       << "the key was echoed, or the prompt was not drawn again";
   EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()));
 }
-
 
 // With standard output redirected, a stop and a continue at the wait change nothing it writes:
 // the prompt is drawn again only on a terminal.
