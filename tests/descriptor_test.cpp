@@ -155,7 +155,8 @@ TEST_F(DescriptorTest, ANonBlockingInputWhoseWriterComesLateIsWaitedFor) {
   // Its read of the empty pipe says it would block, and it waits for input.
   const bool polled = waitsInPoll(child);
   ASSERT_TRUE(writeAll(in[1], "holdings.txt\n"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The symbol comes once the program has taken the name and waits in poll again for more.
+  ASSERT_TRUE(readerTookAll(in[1]) && waitsInPoll(child)) << "the program did not wait again";
   ASSERT_TRUE(writeAll(in[1], wanted + "\nx"));
   const int status = finish(child);
   EXPECT_NE(fcntl(in[0], F_GETFL) & O_NONBLOCK, 0);
