@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 
+#include "testing/file_bytes.h"
 #include "tests/program_runner.h"
 #include "tests/sanitizers.h"
 
@@ -36,8 +37,7 @@ struct RunCase {
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
 std::string fixture(const std::string& name) {
-  std::ifstream file(std::string(HOLDING_VALUE_FIXTURES) + "/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
+  return fileBytes(std::filesystem::path(HOLDING_VALUE_FIXTURES) / name);
 }
 
 const RunCase kRuns[] = {

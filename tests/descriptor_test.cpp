@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/file_bytes.h"
 #include "testing/holdings_generator.h"
 #include "tests/program_runner.h"
 #include "tests/system_calls.h"
@@ -59,11 +60,6 @@ std::string readAll(int fd) {
   return bytes;
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 class DescriptorTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -101,7 +97,7 @@ TEST_F(DescriptorTest, AReaderThatGoesAwayIsALostOutputAndTheRunGoesOn) {
   const int status = finish(child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 252);
-  EXPECT_EQ(fileText(errorsPath()), "");
+  EXPECT_EQ(fileBytes(errorsPath()), "");
   // Both lines and the key were taken, and nothing more.
   EXPECT_EQ(readAll(in[0]), "REST");
   close(in[0]);
@@ -134,7 +130,7 @@ TEST_F(DescriptorTest, ANonBlockingOutputWhoseReaderComesLateGetsItAll) {
   close(out[0]);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 254);
-  EXPECT_EQ(fileText(errorsPath()), "");
+  EXPECT_EQ(fileBytes(errorsPath()), "");
   EXPECT_TRUE(output == toFile.output) << output.size() << " bytes of " << toFile.output.size();
   EXPECT_TRUE(polled) << "the program never waited for room in the pipe";
 }
@@ -166,7 +162,7 @@ TEST_F(DescriptorTest, ANonBlockingInputWhoseWriterComesLateIsWaitedFor) {
   close(out[0]);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << output.substr(0, 200);
-  EXPECT_EQ(fileText(errorsPath()), "");
+  EXPECT_EQ(fileBytes(errorsPath()), "");
   EXPECT_TRUE(output.starts_with("Enter the filename: \nAvailable stocks: "))
       << output.substr(0, 200);
   EXPECT_TRUE(output.ends_with("\n\n" + std::string(kWait))) << output.substr(0, 200);

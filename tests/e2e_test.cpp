@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/file_bytes.h"
 #include "testing/texts.h"
 #include "tests/program_runner.h"
 #include "tests/sanitizers.h"
@@ -36,13 +37,6 @@ struct Settings {
 Settings& settings() {
   static Settings value;
   return value;
-}
-
-std::string readFixture(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
 }
 
 std::string withoutCarriageReturns(const std::string& text) {
@@ -171,7 +165,7 @@ void expectRunAsExpected(const RunCase& c, std::uint64_t stackLimit) {
   const std::filesystem::path windowsForm =
       settings().fixtures / "expected" / (c.expected + ".windows.out");
   if (settings().windows && std::filesystem::exists(windowsForm)) expected = windowsForm;
-  expectDialogue(result.output, readFixture(expected));
+  expectDialogue(result.output, fileBytes(expected));
   EXPECT_EQ(result.exitCode, c.exitCode);
   EXPECT_EQ(result.errors, "");
 }
@@ -415,8 +409,7 @@ TEST_P(TypedBytesTest, AreReadInTheSystemsTextMode) {
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   const std::string expected = settings().windows ? c.windowsExpected : c.expected;
-  expectDialogue(result.output,
-                 readFixture(settings().fixtures / "expected" / (expected + ".out")));
+  expectDialogue(result.output, fileBytes(settings().fixtures / "expected" / (expected + ".out")));
   EXPECT_EQ(result.exitCode, settings().windows ? c.windowsExitCode : c.exitCode);
   EXPECT_EQ(result.errors, "");
 }

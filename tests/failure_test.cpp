@@ -31,6 +31,7 @@
 
 #include "console/memory_limits.h"
 #include "testing/dialogue_model.h"
+#include "testing/file_bytes.h"
 #include "testing/holdings_generator.h"
 #include "tests/program_runner.h"
 #include "tests/sanitizers.h"
@@ -151,12 +152,6 @@ std::filesystem::path sharedFile(const std::string& name, Make make) {
   return path;
 }
 
-// The bytes of the file at `path`.
-std::string fileContent(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 // The example file under address-space limits from the least the million-holdings sweep starts at
 // to enough for the whole run, against the end-to-end fixture of its report.
 class ExampleLimitTest : public AddressSpaceLimitTest {};
@@ -165,9 +160,7 @@ TEST_P(ExampleLimitTest, EndsAsPromised) {
   const std::filesystem::path fixtures(HOLDING_VALUE_FIXTURES);
   std::filesystem::copy_file(fixtures / "holdings.txt",
                              std::filesystem::path(folder.path) / "holdings.txt");
-  std::ifstream expected(fixtures / "expected" / "report.out", std::ios::binary);
-  expectEndsAsPromised("holdings.txt\nKO\n",
-                       std::string(std::istreambuf_iterator<char>(expected), {}));
+  expectEndsAsPromised("holdings.txt\nKO\n", fileBytes(fixtures / "expected" / "report.out"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, ExampleLimitTest,
@@ -186,7 +179,7 @@ TEST_P(MillionHoldingsLimitTest, EndsAsPromised) {
   const std::string symbol = head.substr(head.find('\n') + 1, head.find(' ') - head.find('\n') - 1);
   const std::string typed = "million.txt\n" + symbol + "\n";
   // What the run writes, from the plain model of a dialogue, worked out once for the sweep.
-  static const std::string whole = dialogueOf(fileContent(holdings), symbol);
+  static const std::string whole = dialogueOf(fileBytes(holdings), symbol);
   ASSERT_TRUE(whole.find("Current Value:") != std::string::npos) << "the model found no report";
   expectEndsAsPromised(typed, whole);
 }
@@ -316,7 +309,7 @@ TEST(SmallStackTest, LargeFilesRunAsWithAWholeStack) {
                    std::to_string(i % 5) + "# " + std::to_string(i) + " 1.5\n";
   }
   std::ofstream(std::filesystem::path(folder.path) / "long.txt", std::ios::binary) << longSymbols;
-  const std::string million = fileContent(holdings);
+  const std::string million = fileBytes(holdings);
   const std::tuple<const char*, const std::string*, const char*> runs[] = {
       {"million.txt", &million, "AAA"}, {"long.txt", &longSymbols, "SYMBOL5X"}};
   for (const auto& [name, file, symbol] : runs) {
@@ -641,13 +634,11 @@ TEST_P(ClosedStreamTest, TheRunEndsAsWithTheStreamOpen) {
   options.inputClosed = GetParam().inputClosed;
   options.errorsClosed = !GetParam().inputClosed;
   const ProgramResult result = run(folder.path, "holdings.txt\nKO\n", options);
-  std::ifstream expected(
-      std::filesystem::path(HOLDING_VALUE_FIXTURES) / "expected" / (GetParam().expected + ".out"),
-      std::ios::binary);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, GetParam().exitCode);
-  EXPECT_EQ(result.output, std::string(std::istreambuf_iterator<char>(expected), {}));
+  EXPECT_EQ(result.output, fileBytes(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "expected" /
+                                     (GetParam().expected + ".out")));
   EXPECT_EQ(result.errors, "");
 }
 

@@ -11,11 +11,12 @@
 #include <ostream>
 #include <string>
 
+#include "testing/file_bytes.h"
+
 namespace {
 
 std::string fixture(const std::string& name) {
-  std::ifstream file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
+  return fileBytes(std::filesystem::path(HOLDING_VALUE_FIXTURES) / name);
 }
 
 struct ModelCase {

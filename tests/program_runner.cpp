@@ -15,14 +15,9 @@
 #include <thread>
 #include <utility>
 
-namespace {
+#include "testing/file_bytes.h"
 
-std::string readWholeFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
+namespace {
 
 // Writes all of `text` to `fd`, then closes it; false when the reader went away first.
 bool writeAllAndClose(int fd, const std::string& text) {
@@ -154,8 +149,8 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
   }
   if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (!result.timedOut && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.output = readWholeFile(outputPath);
-  result.errors = readWholeFile(errorPath);
+  result.output = fileBytes(outputPath);
+  result.errors = fileBytes(errorPath);
   if (options.inputThroughPipe) {
     char buffer[4096];
     for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;) {

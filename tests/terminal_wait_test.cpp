@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/file_bytes.h"
 #include "tests/program_runner.h"
 #include "tests/pseudo_terminal.h"
 #include "tests/system_calls.h"
@@ -374,12 +375,8 @@ TEST(TerminalRedirectedStopTest, OutputIsTheSameAfterAStop) {
   if (!exited) end();
   ASSERT_TRUE(exited) << seen;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
-  std::ifstream written(place / "out.txt", std::ios::binary);
-  std::ifstream expected(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "expected/report.out",
-                         std::ios::binary);
-  const std::string output{std::istreambuf_iterator<char>(written), {}};
-  const std::string report{std::istreambuf_iterator<char>(expected), {}};
-  EXPECT_EQ(output, report);
+  EXPECT_EQ(fileBytes(place / "out.txt"),
+            fileBytes(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "expected/report.out"));
   EXPECT_EQ(seen.find("Press any key"), std::string::npos) << seen;
 }
 
