@@ -1,7 +1,6 @@
 #include "testing/dialogue_model.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <deque>
 
