@@ -129,6 +129,17 @@ void takeGroup(const Sort& sort, std::size_t at, std::size_t size, std::uint64_t
 void sortPart(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
               std::size_t size, int bitsLeft, std::uint64_t prefix, bool top, std::size_t depth);
 
+// The room of sortSmallPart, some 1.3 KiB. Static rather than on the stack: a compiler that
+// inlines sortSmallPart into sortPart, as clang does, would otherwise give every level of the
+// recursion that room, which a run on a 16 KiB stack cannot spare.
+struct SmallPartRoom {
+  std::array<std::int32_t, kSmallPart> keys;
+  std::array<std::int32_t, kSmallPart> places;
+  std::array<std::uint64_t, kSmallPart> words;
+  std::array<std::int32_t, kSmallPart> sortedKeys;
+};
+SmallPartRoom smallPartRoom;
+
 // A part of few entries, whose keys differ only in their lowest `bitsLeft` bits (at most 25):
 // compares every entry with every other in fixed loops without branches, which the compiler can
 // do several at a time. Each key is made unique by the entry's place below it, so that an
@@ -140,8 +151,8 @@ void sortSmallPart(const Sort& sort, const std::uint64_t* from, std::size_t at, 
   const std::uint64_t indexMask = (std::uint64_t{1} << sort.indexBits) - 1;
   // Padding with the largest key leaves every count as it is.
   const std::size_t padded = (size + 7) & ~std::size_t{7};
-  std::array<std::int32_t, kSmallPart> keys;
-  std::array<std::int32_t, kSmallPart> places;
+  std::array<std::int32_t, kSmallPart>& keys = smallPartRoom.keys;
+  std::array<std::int32_t, kSmallPart>& places = smallPartRoom.places;
   for (std::size_t i = 0; i < padded; ++i) {
     keys[i] =
         i < size
@@ -149,8 +160,8 @@ void sortSmallPart(const Sort& sort, const std::uint64_t* from, std::size_t at, 
             : INT32_MAX;
     places[i] = static_cast<std::int32_t>(i);
   }
-  std::array<std::uint64_t, kSmallPart> words;
-  std::array<std::int32_t, kSmallPart> sortedKeys;
+  std::array<std::uint64_t, kSmallPart>& words = smallPartRoom.words;
+  std::array<std::int32_t, kSmallPart>& sortedKeys = smallPartRoom.sortedKeys;
   for (std::size_t i = 0; i < size; ++i) {
     const std::int32_t key = keys[i];
     const std::int32_t keyAlone = key >> kPlaceBits << kPlaceBits;
