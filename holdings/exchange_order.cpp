@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <memory>
-#include <numeric>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,14 +17,13 @@
 
 // How the exchange sort places each group of equal symbols is group_order.h's to tell. Before
 // that, the entries are put in symbol order with equal symbols in table order. Usually a
-// symbol's first seven bytes and length, with the entry's index below them, pack into one 64-bit
+// symbol's first eight bytes and length, with the entry's index below them, pack into one 64-bit
 // number (each byte position takes only as many bits as the values the table's symbols show there
-// need). When no symbol is long enough for two different ones to share a key, a radix sort of
-// those numbers also counts, for each entry, the smaller symbols before it in the table
-// (key_sort.h), which is all the moves need; it works in the symbols' own memory and arranges each
-// group as soon as it is sorted. Otherwise the numbers, or when they do not fit, keys and indices
-// apart, are sorted plainly, and a counter over table positions, filled in symbol order, tells
-// the moves.
+// need). When every symbol is held in place, a radix sort of those numbers also counts, for each
+// entry, the smaller symbols before it in the table (key_sort.h), which is all the moves need; it
+// works in the symbols' own memory and arranges each group as soon as it is sorted. Otherwise
+// the numbers are sorted plainly, or when they do not fit, the symbols are compared, and a counter
+// over table positions, filled in symbol order, tells the moves.
 
 namespace {
 
@@ -54,15 +53,23 @@ void arrangeGroupBySet(std::uint64_t* group, std::size_t groupSize, const Positi
   arrangeGroup(group, groupSize, countBelow(smaller, entryCount), circle, freeSlots);
 }
 
-unsigned keyByte(std::uint64_t key, std::size_t lane) {
-  return static_cast<unsigned>(key >> (8 * lane)) & 0xFF;
+// An ordering key's byte in each lane: lane 0 is the length, lanes 1 to 8 the bytes from the
+// eighth to the first, so that higher lanes are more significant.
+constexpr std::size_t kLanes = 9;
+
+unsigned keyByte(const OrderingKey& key, std::size_t lane) {
+  assert(lane < kLanes);
+  if (lane == 0) return static_cast<unsigned>(key.length);
+  return static_cast<unsigned>(key.bytes >> (8 * (lane - 1))) & 0xFF;
 }
 
-// Sorts `values` by their bits from `low` up to `high`, keeping the order of values that tie
-// there: a least significant digit radix sort, in as few passes of at most eleven bits as cover
-// them, through `buffer`, which is made as large as `values`.
-void radixSortBits(std::vector<std::uint64_t>& values, std::vector<std::uint64_t>& buffer, int low,
-                   int high) {
+// A column of words that a sort fills: each word is written before it is read.
+using Words = std::unique_ptr<std::uint64_t[]>;
+
+// Sorts the `n` words of `values` by their bits from `low` up to `high`, keeping the order of
+// values that tie there: a least significant digit radix sort, in as few passes of at most eleven
+// bits as cover them, through `buffer`, which has room for as many; the two may trade places.
+void radixSortBits(Words& values, Words& buffer, std::size_t n, int low, int high) {
   const int width = high - low;
   if (width <= 0) return;
   const int passes = (width + 10) / 11;
@@ -70,61 +77,65 @@ void radixSortBits(std::vector<std::uint64_t>& values, std::vector<std::uint64_t
   const std::size_t buckets = std::size_t{1} << digitBits;
   const std::uint64_t mask = buckets - 1;
   std::vector<std::size_t> counts(buckets * static_cast<std::size_t>(passes));
-  for (const std::uint64_t value : values) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t value = values[i];
     for (int pass = 0; pass < passes; ++pass) {
       ++counts[static_cast<std::size_t>(pass) * buckets +
                static_cast<std::size_t>((value >> (low + pass * digitBits)) & mask)];
     }
   }
-  buffer.resize(values.size());
   for (int pass = 0; pass < passes; ++pass) {
     std::size_t* offsets = counts.data() + static_cast<std::size_t>(pass) * buckets;
     const int shift = low + pass * digitBits;
-    if (offsets[(values[0] >> shift) & mask] == values.size()) continue;
+    if (offsets[(values[0] >> shift) & mask] == n) continue;
     std::size_t total = 0;
     for (std::size_t b = 0; b < buckets; ++b) total += std::exchange(offsets[b], total);
-    for (const std::uint64_t value : values) buffer[offsets[(value >> shift) & mask]++] = value;
+    for (std::size_t i = 0; i < n; ++i) buffer[offsets[(values[i] >> shift) & mask]++] = values[i];
     values.swap(buffer);
   }
 }
 
-// How the table's ordering keys pack into fewer bits: each byte position at which the keys
-// differ becomes a field, as wide as the number of values seen there needs, holding the byte's
-// rank among them; a position where every key has the same byte takes no room. Fields of more
-// significant bytes lie higher, so packed keys order as the keys do, and a packed key gives its
-// ordering key back.
+// How the table's ordering keys pack into fewer bits: each lane in which the keys differ becomes
+// a field, as wide as the number of values seen there needs, holding the byte's rank among them;
+// a lane where every key has the same byte takes no room. Fields of more significant lanes lie
+// higher, so packed keys order as the keys do, and a packed key gives its ordering key back.
 struct KeyPacking {
   int indexBits = 0;
   int keyBits = 0;
   // Whether a packed key and an entry's index fit in 64 bits together.
   bool fits = false;
-  // Whether any symbol is eight bytes or longer, so that keys can tie.
-  bool longSymbols = false;
-  // The byte positions that have fields, least significant first.
-  std::array<std::size_t, 8> lanes{};
+  // Whether any symbol is too long to be held in place, so that it cannot be made again from its
+  // key, and whether any is long enough for keys to tie.
+  bool pooledSymbols = false;
+  bool tyingSymbols = false;
+  // The lanes that have fields, least significant first.
+  std::array<std::size_t, kLanes> lanes{};
   std::size_t laneCount = 0;
-  std::array<int, 8> shift{};
-  std::array<std::uint64_t, 8> rankMask{};
-  // The bytes of the positions without fields.
-  std::uint64_t constant = 0;
-  // For each position, what each byte value adds to a packed key, and the byte of each rank.
-  std::array<std::array<std::uint64_t, 256>, 8> contribution{};
-  std::array<std::array<std::uint8_t, 256>, 8> byteOfRank{};
+  std::array<int, kLanes> shift{};
+  std::array<std::uint64_t, kLanes> rankMask{};
+  // The bytes of the lanes without fields.
+  std::array<std::uint8_t, kLanes> constant{};
+  // For each lane, what each byte value adds to a packed key, and the byte of each rank.
+  std::array<std::array<std::uint64_t, 256>, kLanes> contribution{};
+  std::array<std::array<std::uint8_t, 256>, kLanes> byteOfRank{};
 };
 
 // Works out how the keys of `symbols` pack, reading them without changing anything.
 void analyzeKeys(std::size_t n, const Text symbols[], KeyPacking& packing) {
-  // A byte per value and position rather than a bit: setting it is a plain store, which
-  // consecutive entries do not wait on.
-  std::array<std::array<std::uint8_t, 256>, 8> present{};
+  // A byte per value and lane rather than a bit: setting it is a plain store, which consecutive
+  // entries do not wait on.
+  std::array<std::array<std::uint8_t, 256>, kLanes> present{};
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t key = orderingKeyOf(symbols[i]);
-    for (std::size_t lane = 0; lane < 8; ++lane) present[lane][keyByte(key, lane)] = 1;
+    const OrderingKey key = orderingKeyOf(symbols[i]);
+    for (std::size_t lane = 0; lane < kLanes; ++lane) present[lane][keyByte(key, lane)] = 1;
   }
-  packing.longSymbols = present[0][kLongSymbol] != 0;
+  for (std::size_t length = kInlineTextLength + 1; length <= kTyingLength; ++length) {
+    packing.pooledSymbols = packing.pooledSymbols || present[0][length] != 0;
+  }
+  packing.tyingSymbols = present[0][kTyingLength] != 0;
   packing.indexBits = static_cast<int>(std::bit_width(n - 1));
   int bits = 0;
-  for (std::size_t lane = 0; lane < 8; ++lane) {
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
     unsigned rank = 0;
     unsigned only = 0;
     for (unsigned byte = 0; byte < 256; ++byte) {
@@ -135,7 +146,7 @@ void analyzeKeys(std::size_t n, const Text symbols[], KeyPacking& packing) {
       ++rank;
     }
     if (rank == 1) {
-      packing.constant |= std::uint64_t{only} << (8 * lane);
+      packing.constant[lane] = static_cast<std::uint8_t>(only);
       continue;
     }
     const int width = static_cast<int>(std::bit_width(rank - 1));
@@ -151,7 +162,7 @@ void analyzeKeys(std::size_t n, const Text symbols[], KeyPacking& packing) {
 
 // The packed key of `symbol`.
 std::uint64_t packedKeyOf(const KeyPacking& packing, const Text& symbol) {
-  const std::uint64_t ordering = orderingKeyOf(symbol);
+  const OrderingKey ordering = orderingKeyOf(symbol);
   std::uint64_t key = 0;
   for (std::size_t l = 0; l < packing.laneCount; ++l) {
     const std::size_t lane = packing.lanes[l];
@@ -162,12 +173,16 @@ std::uint64_t packedKeyOf(const KeyPacking& packing, const Text& symbol) {
 
 // The symbol, of at most seven bytes, whose packed key is `key`.
 Text symbolOfPackedKey(const KeyPacking& packing, std::uint64_t key) {
-  std::uint64_t ordering = packing.constant;
+  std::array<std::uint8_t, kLanes> bytes = packing.constant;
   for (std::size_t l = 0; l < packing.laneCount; ++l) {
     const std::size_t lane = packing.lanes[l];
     // A rank is below 256.
     const auto rank = static_cast<std::size_t>(key >> packing.shift[lane] & packing.rankMask[lane]);
-    ordering |= std::uint64_t{packing.byteOfRank[lane][rank]} << (8 * lane);
+    bytes[lane] = packing.byteOfRank[lane][rank];
+  }
+  OrderingKey ordering{.bytes = 0, .length = bytes[0]};
+  for (std::size_t lane = kLanes - 1; lane > 0; --lane) {
+    ordering.bytes = ordering.bytes << 8 | bytes[lane];
   }
   return textOfOrderingKey(ordering);
 }
@@ -185,10 +200,9 @@ void packKeys(std::size_t n, const Text symbols[], const KeyPacking& packing,
 // Sorts the packed numbers in `order` (each an entry's key above its index, which ascend) by key,
 // keeping ties in table order, through `spare`; leaves the indices alone in `order` and marks in
 // `startsGroup` the first place of each run of equal keys.
-void sortPackedKeys(std::vector<std::uint64_t>& order, std::vector<std::uint64_t>& spare,
-                    int indexBits, int keyBits, std::vector<bool>& startsGroup) {
-  radixSortBits(order, spare, indexBits, indexBits + keyBits);
-  const std::size_t n = order.size();
+void sortPackedKeys(Words& order, Words& spare, std::size_t n, int indexBits, int keyBits,
+                    std::vector<bool>& startsGroup) {
+  radixSortBits(order, spare, n, indexBits, indexBits + keyBits);
   startsGroup.assign(n, false);
   const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
   std::uint64_t previousKey = 0;
@@ -200,59 +214,41 @@ void sortPackedKeys(std::vector<std::uint64_t>& order, std::vector<std::uint64_t
   }
 }
 
-// Sorts `keys`, and `order` along with them, by key; equal keys keep their order. A least
-// significant digit radix sort, one byte a pass, skipping the bytes that all keys share.
-void radixSort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& order) {
-  const std::size_t n = keys.size();
-  std::vector<std::array<std::size_t, 256>> counts(8);
-  for (const std::uint64_t key : keys) {
-    for (std::size_t lane = 0; lane < 8; ++lane) ++counts[lane][keyByte(key, lane)];
-  }
-  std::vector<std::uint64_t> keyBuffer(n);
-  std::vector<std::uint32_t> orderBuffer(n);
-  for (std::size_t lane = 0; lane < 8; ++lane) {
-    std::array<std::size_t, 256>& offsets = counts[lane];
-    if (offsets[keyByte(keys[0], lane)] == n) continue;
-    std::size_t total = 0;
-    for (std::size_t& count : offsets) total += std::exchange(count, total);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t to = offsets[keyByte(keys[i], lane)]++;
-      keyBuffer[to] = keys[i];
-      orderBuffer[to] = order[i];
-    }
-    keys.swap(keyBuffer);
-    order.swap(orderBuffer);
-  }
-}
-
-// The same result as packKeys followed by sortPackedKeys, for keys of any shape.
-void orderByKeys(std::size_t n, const Text symbols[], std::vector<std::uint64_t>& order,
-                 std::vector<bool>& startsGroup) {
-  std::vector<std::uint64_t> keys(n);
-  for (std::size_t i = 0; i < n; ++i) keys[i] = orderingKeyOf(symbols[i]);
-  // Indices of four bytes while the keys are sorted keep the peak of memory down.
-  std::vector<std::uint32_t> indices(n);
-  std::iota(indices.begin(), indices.end(), std::uint32_t{0});
-  radixSort(keys, indices);
+// The same result as packKeys followed by sortPackedKeys and splitTyingRuns, for keys too varied
+// to pack beside the indices: the entries sorted by their first eight bytes, and where those
+// tie, by the whole symbols, equal ones in table order.
+void orderByComparing(std::size_t n, const Text symbols[], std::uint64_t order[],
+                      std::vector<bool>& startsGroup) {
+  struct Entry {
+    std::uint64_t bytes;
+    std::uint64_t index;
+  };
+  std::vector<Entry> entries(n);
+  for (std::size_t i = 0; i < n; ++i) entries[i] = {orderingKeyOf(symbols[i]).bytes, i};
+  std::sort(entries.begin(), entries.end(), [symbols](const Entry& a, const Entry& b) {
+    if (a.bytes != b.bytes) return a.bytes < b.bytes;
+    const int c = viewOf(symbols[a.index]).compare(viewOf(symbols[b.index]));
+    return c < 0 || (c == 0 && a.index < b.index);
+  });
   startsGroup.assign(n, false);
-  for (std::size_t i = 0; i < n; ++i) startsGroup[i] = i == 0 || keys[i] != keys[i - 1];
-  std::vector<std::uint64_t>().swap(keys);
-  order.assign(indices.begin(), indices.end());
+  for (std::size_t i = 0; i < n; ++i) {
+    order[i] = entries[i].index;
+    startsGroup[i] = i == 0 || entries[i].bytes != entries[i - 1].bytes ||
+                     viewOf(symbols[order[i]]) != viewOf(symbols[order[i - 1]]);
+  }
 }
 
-// Long symbols that share their first seven bytes have equal keys: orders each such run by the
+// Long symbols that share their first eight bytes have equal keys: orders each such run by the
 // whole symbols, equal ones in table order, and marks where their groups start.
-void splitLongSymbolRuns(std::size_t n, const Text symbols[], std::vector<std::uint64_t>& order,
-                         std::vector<bool>& startsGroup) {
+void splitTyingRuns(std::size_t n, const Text symbols[], std::uint64_t order[],
+                    std::vector<bool>& startsGroup) {
   for (std::size_t start = 0; start < n;) {
     const std::size_t end = groupEndFrom(startsGroup, start);
-    if (end - start > 1 && viewOf(symbols[order[start]]).size() >= kLongSymbol) {
-      std::sort(order.begin() + static_cast<std::ptrdiff_t>(start),
-                order.begin() + static_cast<std::ptrdiff_t>(end),
-                [symbols](std::uint64_t a, std::uint64_t b) {
-                  const int c = viewOf(symbols[a]).compare(viewOf(symbols[b]));
-                  return c < 0 || (c == 0 && a < b);
-                });
+    if (end - start > 1 && viewOf(symbols[order[start]]).size() >= kTyingLength) {
+      std::sort(order + start, order + end, [symbols](std::uint64_t a, std::uint64_t b) {
+        const int c = viewOf(symbols[a]).compare(viewOf(symbols[b]));
+        return c < 0 || (c == 0 && a < b);
+      });
       for (std::size_t i = start + 1; i < end; ++i) {
         startsGroup[i] = viewOf(symbols[order[i]]) != viewOf(symbols[order[i - 1]]);
       }
@@ -266,17 +262,14 @@ void splitLongSymbolRuns(std::size_t n, const Text symbols[], std::vector<std::u
 // it, through `spare`, which has room for the whole order. Groups are visited in ascending symbol
 // order, so when a group is arranged, `smaller` holds exactly the positions of the entries with
 // smaller symbols.
-void arrangeGroupsByPosition(std::vector<std::uint64_t>& order,
-                             const std::vector<bool>& startsGroup,
-                             std::vector<std::uint64_t>& spare) {
-  const std::size_t n = order.size();
+void arrangeGroupsByPosition(std::size_t n, std::uint64_t order[],
+                             const std::vector<bool>& startsGroup, std::uint64_t spare[]) {
   PositionSet smaller = emptyPositionSet(n);
   FreeSlots freeSlots;
   for (std::size_t groupStart = 0; groupStart < n;) {
     const std::size_t groupEnd = groupEndFrom(startsGroup, groupStart);
     if (groupEnd - groupStart > 1) {
-      arrangeGroupBySet(&order[groupStart], groupEnd - groupStart, smaller, n, spare.data(),
-                        freeSlots);
+      arrangeGroupBySet(&order[groupStart], groupEnd - groupStart, smaller, n, spare, freeSlots);
     }
     for (std::size_t k = groupStart; k < groupEnd; ++k) {
       insertPosition(smaller, static_cast<std::size_t>(order[k]));
@@ -326,10 +319,10 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
   //   counting radix sort         the keys pack beside the indices    a buffer, and one sort that
   //   (sortKeysCountingSmaller)   into 64 bits, no symbol is 8 bytes  counts the smaller symbols
   //                               or longer, and the count fits too   before each entry on the way
-  //   packed keys sorted plainly  the keys pack, but long symbols     the order and a buffer, a
-  //   (sortPackedKeys)            may tie or the count does not fit   radix sort, then a counter
-  //   keys and indices apart      the keys do not pack into 64 bits   twelve bytes an entry sorted
-  //   (orderByKeys)                                                   twice, then the counter
+  //   packed keys sorted plainly  the keys pack, but some symbol is   the order and a buffer, a
+  //   (sortPackedKeys)            pooled or the count does not fit    radix sort, then a counter
+  //   symbols compared            the keys do not pack into 64 bits   sixteen bytes an entry and
+  //   (orderByComparing)                                              std::sort, then the counter
   //
   // The counter is a set of the positions of the smaller symbols (arrangeGroupsByPosition). The
   // counting sort works in the symbols' own memory: each symbol's packed key says all of it, so
@@ -340,9 +333,8 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
   KeyPacking& packing = *packed;
   analyzeKeys(n, symbols, packing);
   const int indexBits = packing.indexBits;
-  if (packing.fits && !packing.longSymbols && countsFitBesideKeys(indexBits, packing.keyBits)) {
-    // Every word of the buffer is written before it is read.
-    const std::unique_ptr<std::uint64_t[]> spare(new std::uint64_t[n]);
+  if (packing.fits && !packing.pooledSymbols && countsFitBesideKeys(indexBits, packing.keyBits)) {
+    const Words spare(new std::uint64_t[n]);
     SortedGroups groups{.indexBits = indexBits, .freeSlots = {}};
     reserveFreeSlots(groups.freeSlots, n);
     std::uint64_t* const words = handleWords(symbols);
@@ -366,23 +358,20 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
     return;
   }
 
-  std::vector<std::uint64_t> order;
-  std::vector<std::uint64_t> spare;
+  Words order(new std::uint64_t[n]);
+  Words spare(new std::uint64_t[n]);
   std::vector<bool> startsGroup;
   if (packing.fits) {
-    order.resize(n);
-    spare.resize(n);
-    packKeys(n, symbols, packing, order.data());
-    sortPackedKeys(order, spare, indexBits, packing.keyBits, startsGroup);
+    packKeys(n, symbols, packing, order.get());
+    sortPackedKeys(order, spare, n, indexBits, packing.keyBits, startsGroup);
+    if (packing.tyingSymbols) splitTyingRuns(n, symbols, order.get(), startsGroup);
   } else {
-    orderByKeys(n, symbols, order, startsGroup);
-    spare.resize(n);
+    orderByComparing(n, symbols, order.get(), startsGroup);
   }
-  if (packing.longSymbols) splitLongSymbolRuns(n, symbols, order, startsGroup);
-  arrangeGroupsByPosition(order, startsGroup, spare);
+  arrangeGroupsByPosition(n, order.get(), startsGroup, spare.get());
   const std::uint64_t all = ~std::uint64_t{0};
-  gather(n, order.data(), all, symbols, spare.data());
-  gather(n, order.data(), all, companyNames, spare.data());
-  gather(n, order.data(), all, sharePrices, spare.data());
-  gather(n, order.data(), all, shareCounts, spare.data());
+  gather(n, order.get(), all, symbols, spare.get());
+  gather(n, order.get(), all, companyNames, spare.get());
+  gather(n, order.get(), all, sharePrices, spare.get());
+  gather(n, order.get(), all, shareCounts, spare.get());
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -162,39 +163,44 @@ static_assert(sizeof(Text) == sizeof(std::uint64_t) && std::is_standard_layout_v
 inline std::uint64_t* handleWords(Text texts[]) { return reinterpret_cast<std::uint64_t*>(texts); }
 
 // The length from which texts' ordering keys no longer tell them apart by themselves.
-inline constexpr std::size_t kLongSymbol = 8;
+inline constexpr std::size_t kTyingLength = 9;
 
-// A text's ordering key: its first seven bytes, zero-padded, as a big-endian number, then its
-// length capped at 8 in the low byte. Keys order as their texts do, and equal keys mean equal
-// texts, except among texts of eight bytes or more, whose keys tie when they share their first
-// seven bytes.
-inline std::uint64_t orderingKeyOf(const Text& text) {
+// A text's ordering key: its first eight bytes, zero-padded, as a big-endian number, and its
+// length capped at kTyingLength. Keys order as their texts do, the bytes first and then the
+// length, and equal keys mean equal texts, except among texts of kTyingLength bytes or more,
+// whose keys tie when they share their first eight bytes.
+struct OrderingKey {
+  std::uint64_t bytes = 0;
+  std::uint64_t length = 0;
+};
+
+inline OrderingKey orderingKeyOf(const Text& text) {
   if (isInline(text)) {
     // The text's bytes, followed by zeros, fill the Text's seven bytes besides the one with its
     // length, in memory order: most significant first once the word is read big-endian.
     const std::uint64_t bytes = std::endian::native == std::endian::little
                                     ? reverseBytes(text.word) & ~std::uint64_t{0} >> 8
                                     : text.word >> 8;
-    return bytes << 8 | (text.word >> 1 & 7);
+    return {.bytes = bytes << 8, .length = text.word >> 1 & 7};
   }
   const std::string_view symbol = viewOf(text);
-  if (symbol.empty()) return 0;
+  if (symbol.empty()) return {};
   // A pooled text can be read eight bytes ahead; the bytes past its end are cleared.
   unsigned char bytes[8];
   std::memcpy(bytes, symbol.data(), sizeof(bytes));
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 7; ++i) key = key << 8 | bytes[i];
-  if (symbol.size() < 7) key &= ~(~std::uint64_t{0} >> (8 * symbol.size() + 8));
-  return key << 8 | std::min<std::uint64_t>(symbol.size(), kLongSymbol);
+  for (const unsigned char byte : bytes) key = key << 8 | byte;
+  if (symbol.size() < 8) key &= ~(~std::uint64_t{0} >> (8 * symbol.size()));
+  return {.bytes = key, .length = std::min<std::uint64_t>(symbol.size(), kTyingLength)};
 }
 
 // The text of at most seven bytes whose ordering key is `key`, held in place: the inverse of
 // orderingKeyOf for such texts.
-inline Text textOfOrderingKey(std::uint64_t key) {
-  const std::uint64_t length = key & 0xFF;
-  if (length == 0) return Text{};
-  const std::uint64_t form = length << 1 | 1;
-  const std::uint64_t bytes = key >> 8;
+inline Text textOfOrderingKey(const OrderingKey& key) {
+  assert(key.length <= kInlineTextLength);
+  if (key.length == 0) return Text{};
+  const std::uint64_t form = key.length << 1 | 1;
+  const std::uint64_t bytes = key.bytes >> 8;
   return Text{std::endian::native == std::endian::little ? reverseBytes(form << 56 | bytes)
                                                          : bytes << 8 | form};
 }

@@ -210,8 +210,8 @@ TEST(SortOrderTest, LargeTablesMatchTheQueueModel) {
 }
 
 TEST(SortOrderTest, MatchesTheExchangeSortWhenSymbolsTakeEveryByteValue) {
-  // Random bytes at every one of the first seven places are too many values to pack with the
-  // entry's index into 64 bits, so these tables take the other way of sorting keys.
+  // Random bytes at every one of the first eight places are too many values to pack with the
+  // entry's index into 64 bits, so these tables are ordered by comparing their symbols.
   RandomSizes random(7);
   for (int round = 0; round < 30; ++round) {
     std::vector<std::string> distinct;
@@ -435,8 +435,8 @@ TEST_P(ChoiceOfWayTest, MatchesTheExchangeSortOnEachSideOfEachLimit) {
 // below a digit (4,000 entries, about 16 under each value of an 8-bit top digit); the counting
 // sort is taken while its top digit of at most 12 bits leaves room for the count (50 key bits
 // beside the 13 index bits of 4,097 entries, not 51), its top digit is 8 bits wide up to 46 key
-// bits there and wider from 47; keys that do not pack beside the index (52 bits) are sorted apart
-// from the indices.
+// bits there and wider from 47; when the keys do not pack beside the index (52 bits), the
+// symbols are compared.
 INSTANTIATE_TEST_SUITE_P(
     Limits, ChoiceOfWayTest,
     testing::Values(
@@ -452,7 +452,10 @@ INSTANTIATE_TEST_SUITE_P(
                 4097,
                 {256, 256, 256, 256, 256, 256, 5},
                 3000},
-        WayCase{"keys_apart_when_they_do_not_pack", 4097, {256, 256, 256, 256, 256, 256, 9}, 3000}),
+        WayCase{"symbols_compared_when_keys_do_not_pack",
+                4097,
+                {256, 256, 256, 256, 256, 256, 9},
+                3000}),
     [](const testing::TestParamInfo<WayCase>& c) { return c.param.name; });
 
 }  // namespace
