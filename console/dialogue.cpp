@@ -124,11 +124,10 @@ ExitStatus runDialogue(std::istream& input, std::ostream& output) {
         case TableResult::created:
           break;
       }
-      if (readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
-                       table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
-                       table.namePool) == ReadResult::readFailed) {
-        return end(Ending::readFailed);
-      }
+      readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                   table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
+                   table.namePool);
+      if (file.state == FileState::failed) return end(Ending::readFailed);
     }
     sortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
                  table.shareCounts.data(), table.sharePrices.data());

@@ -2,185 +2,22 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <string>
 #include <utility>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
-#include "holdings/machine_words.h"
 #include "holdings/numbers.h"
 #include "holdings/recent_texts.h"
+#include "holdings/record_scan.h"
 #include "holdings/stream_read.h"
 #include "holdings/text_pool.h"
 
 namespace {
 
-// The high bit of each byte of `word` that equals the byte repeated in `pattern`. Only the lowest
-// one is sure: a borrow can mark bytes above it too.
-std::uint64_t matches(std::uint64_t word, std::uint64_t pattern) {
-  const std::uint64_t diff = word ^ pattern;
-  return (diff - kOnes) & ~diff & kHighs;
-}
-
-// The first `byte` in [from, end), or `end` when there is none. Eight bytes past `end` must be
-// readable. Eight bytes are looked at a time, without a call: the fields of a record line are
-// short, and a library search costs more to start than to run.
-const char* findBefore(const char* from, const char* end, char byte) {
-  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
-  for (; from < end; from += 8) {
-    const std::uint64_t found = matches(loadWord(from), pattern);
-    if (found != 0) return std::min(from + std::countr_zero(found) / 8, end);
-  }
-  return end;
-}
-
 std::string_view between(const char* first, const char* last) {
   return std::string_view(first, static_cast<std::size_t>(last - first));
 }
-
-// Splits the record line that starts at `line` into `fields`, as parseRecordLine does, and
-// returns where its line end is. The line must end with '\n' before `limit`, with eight bytes
-// readable past that.
-const char* scanRecord(const char* line, const char* limit, RecordFields& fields) {
-  fields = RecordFields{};
-  // Finding the line end first lets each field's search look for one byte only.
-  const auto* const lineEnd =
-      static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(limit - line)));
-  const char* const symbolEnd = findBefore(line, lineEnd, ' ');
-  fields.symbol = between(line, symbolEnd);
-  if (symbolEnd == lineEnd) return lineEnd;
-
-  // The name ends at the first '#' that closes a word after the symbol: one followed by a blank
-  // or by the end of the line. A '#' inside a word, or at the end of the symbol, does not count.
-  const char* const nameStart = symbolEnd + 1;
-  const char* terminator = findBefore(nameStart, lineEnd, '#');
-  while (terminator != lineEnd && terminator + 1 != lineEnd && terminator[1] != ' ') {
-    terminator = findBefore(terminator + 1, lineEnd, '#');
-  }
-  fields.companyName = between(nameStart, terminator);
-  if (terminator == lineEnd || terminator + 1 == lineEnd) return lineEnd;
-
-  const char* const sharesStart = terminator + 2;
-  const char* const sharesEnd = findBefore(sharesStart, lineEnd, ' ');
-  fields.shareCount = parseInteger(between(sharesStart, sharesEnd));
-  if (sharesEnd == lineEnd) return lineEnd;
-
-  const char* const priceStart = sharesEnd + 1;
-  const char* const priceEnd = findBefore(priceStart, lineEnd, ' ');
-  fields.sharePrice = parsePrice(between(priceStart, priceEnd));
-  return lineEnd;
-}
-
-#if defined(__SSE2__) || defined(_M_X64)
-// Where the record scanner finds a line's fields by comparing 16 bytes at once: processors with
-// SSE2, which every x86-64 one has. Elsewhere scanRecord alone does it.
-#define HOLDINGS_WINDOW_SCAN 1
-
-// The window scan looks at up to two halves of this many bytes from a line's start, the second
-// only when the first holds no line end; each half it looks at must be readable.
-constexpr std::size_t kHalfWindowBytes = 64;
-
-// Bit i of each mask is set when byte i of a half window is a blank, a '#' or a line end.
-struct HalfMasks {
-  std::uint64_t blanks = 0;
-  std::uint64_t hashes = 0;
-  std::uint64_t lineEnds = 0;
-};
-
-HalfMasks halfMasks(const char* half) {
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i hash = _mm_set1_epi8('#');
-  const __m128i lineEnd = _mm_set1_epi8('\n');
-  const auto bitsOf = [](__m128i bytes, __m128i pattern, int at) {
-    const int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern));
-    return static_cast<std::uint64_t>(static_cast<unsigned>(bits)) << at;
-  };
-  HalfMasks masks;
-  for (int at = 0; at < static_cast<int>(kHalfWindowBytes); at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(half + at));
-    masks.blanks |= bitsOf(bytes, blank, at);
-    masks.hashes |= bitsOf(bytes, hash, at);
-    masks.lineEnds |= bitsOf(bytes, lineEnd, at);
-  }
-  return masks;
-}
-
-// A mask of the whole window: bit i, for byte i, in `low` below 64 and in `high` from there.
-struct Bits {
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-};
-
-Bits operator&(Bits a, Bits b) { return {a.low & b.low, a.high & b.high}; }
-Bits operator|(Bits a, Bits b) { return {a.low | b.low, a.high | b.high}; }
-
-// The bits from `place` (0 to 127) up, and the one bit at `place`.
-Bits from(int place) {
-  const std::uint64_t all = ~std::uint64_t{0};
-  return place < 64 ? Bits{all << place, all} : Bits{0, all << (place - 64)};
-}
-Bits only(int place) {
-  return place < 64 ? Bits{std::uint64_t{1} << place, 0}
-                    : Bits{0, std::uint64_t{1} << (place - 64)};
-}
-
-// The bit of each byte whose next byte's bit is set in `bits`.
-Bits before(Bits bits) { return {bits.low >> 1 | bits.high << 63, bits.high >> 1}; }
-
-// The place of the lowest set bit of `bits`, or `none` when there is none.
-int lowestOr(Bits bits, int none) {
-  if (bits.low != 0) return std::countr_zero(bits.low);
-  return bits.high != 0 ? 64 + std::countr_zero(bits.high) : none;
-}
-
-// scanRecord for a line that ends within 2 * kHalfWindowBytes of `line`, where bytes are readable
-// up to `readable`: the fields are found from masks of the whole line, without a branch for each
-// byte or each field. Returns where the line end is, or null, having changed nothing, when the
-// line is longer than the window or the half it needs is not readable.
-const char* scanRecordInWindow(const char* line, const char* readable, RecordFields& fields) {
-  const HalfMasks first = halfMasks(line);
-  HalfMasks second;
-  if (first.lineEnds == 0) {
-    if (readable - line < static_cast<std::ptrdiff_t>(2 * kHalfWindowBytes)) return nullptr;
-    second = halfMasks(line + kHalfWindowBytes);
-    if (second.lineEnds == 0) return nullptr;
-  }
-  const int end = lowestOr(Bits{first.lineEnds, second.lineEnds}, 0);
-  const char* const lineEnd = line + end;
-  fields = RecordFields{};
-  if (end == 0) return lineEnd;
-  const Bits past = from(end);
-  const Bits inLine = {~past.low, ~past.high};
-  const Bits blanks = Bits{first.blanks, second.blanks} & inLine;
-  const int symbolEnd = lowestOr(blanks, end);
-  fields.symbol = between(line, line + symbolEnd);
-  if (symbolEnd == end) return lineEnd;
-
-  // A '#' closes the name when a blank or the line end follows it.
-  const int nameStart = symbolEnd + 1;
-  const Bits closing = before(blanks) | only(end - 1);
-  const Bits hashes = {first.hashes, second.hashes};
-  const int terminator = lowestOr(hashes & closing & from(nameStart), end);
-  fields.companyName = between(line + nameStart, line + terminator);
-  if (terminator >= end - 1) return lineEnd;
-
-  const int sharesStart = terminator + 2;
-  const int sharesEnd = lowestOr(blanks & from(sharesStart), end);
-  fields.shareCount = parseInteger(between(line + sharesStart, line + sharesEnd));
-  if (sharesEnd == end) return lineEnd;
-
-  const int priceStart = sharesEnd + 1;
-  const int priceEnd = lowestOr(blanks & from(priceStart), end);
-  fields.sharePrice = parsePrice(between(line + priceStart, line + priceEnd));
-  return lineEnd;
-}
-#endif
 
 // The bytes past the buffer's capacity that are always there: one for the line end put after a
 // last line that has none, and room for what is read past a line end: a word, or the fixed-size
@@ -317,40 +154,7 @@ void keepLongRecord(HoldingsFile& file, const char* next, const RecordFields& fi
   file.end = kFrontGap + rest;
 }
 
-// Splits the record line at `line` into `fields` and returns where its line end is, as scanRecord
-// does: from masks of the line where the window scan can take it, byte by byte otherwise. The
-// line ends before `complete`; bytes are readable up to `readable`.
-const char* scanLine(const char* line, const char* complete, const char* readable,
-                     RecordFields& fields) {
-#ifdef HOLDINGS_WINDOW_SCAN
-  // A line end that the window holds is one of the whole lines before `complete`.
-  if (readable - line >= static_cast<std::ptrdiff_t>(kHalfWindowBytes)) {
-    const char* const lineEnd = scanRecordInWindow(line, readable, fields);
-    if (lineEnd != nullptr) return lineEnd;
-  }
-#else
-  static_cast<void>(readable);
-#endif
-  return scanRecord(line, complete, fields);
-}
-
 }  // namespace
-
-RecordFields parseRecordLine(std::string_view line) {
-  // The scanner wants a line end after the line and room to read past it.
-  std::string padded(line);
-  padded.append(1, '\n').append(8, '\0');
-  RecordFields fields;
-  scanRecord(padded.data(), padded.data() + padded.size(), fields);
-  const auto rebased = [&](std::string_view view) {
-    return view.empty()
-               ? std::string_view()
-               : line.substr(static_cast<std::size_t>(view.data() - padded.data()), view.size());
-  };
-  fields.symbol = rebased(fields.symbol);
-  fields.companyName = rebased(fields.companyName);
-  return fields;
-}
 
 HoldingsFile holdingsFileOn(std::FILE* stream) {
   HoldingsFile file;
@@ -377,9 +181,9 @@ std::int32_t readCountLine(HoldingsFile& file) {
   return parseInteger(line);
 }
 
-ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
-                        Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
-                        TextPool& symbolPool, TextPool& namePool) {
+void readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
+                  Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
+                  TextPool& symbolPool, TextPool& namePool) {
   RecentTexts recentNames;
   prepareRecentTexts(recentNames, holdingCount);
   const auto shared = [&recentNames](std::string_view name) {
@@ -396,7 +200,6 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
     // Every whole line in the buffer is taken before more is read.
     const char* const bytes = file.buffer.get();
     const char* const complete = bytes + file.complete;
-    const char* const readable = bytes + file.size;
     const char* line = bytes + file.start;
     bool keptBuffer = false;
     while (!keptBuffer && i < holdingCount && line != complete) {
@@ -404,7 +207,7 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
       std::int32_t got = 0;
       for (; got < batch && line != complete; ++got) {
         const char* const lineStart = line;
-        line = scanLine(line, complete, readable, fields) + 1;
+        line = scanRecord(line, complete, fields) + 1;
         if (got == 0 && lineStart == bytes + kFrontGap &&
             std::max(fields.symbol.size(), fields.companyName.size()) >= kOwnBlockTextLength) {
           // A batch of its own, after which the buffer is another.
@@ -433,5 +236,4 @@ ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symb
     }
     if (!keptBuffer) file.start = static_cast<std::size_t>(line - bytes);
   }
-  return file.state == FileState::failed ? ReadResult::readFailed : ReadResult::read;
 }

@@ -11,20 +11,6 @@
 #include "holdings/text.h"
 #include "holdings/text_pool.h"
 
-// The four fields of one record line. The texts are views into the line they came from.
-struct RecordFields {
-  std::string_view symbol;
-  std::string_view companyName;
-  std::int32_t shareCount = 0;
-  double sharePrice = 0.0;
-};
-
-// Splits one record line (without its line end) into its fields, by the rules that
-// doc/holdings-format.md gives in full: the symbol, the company name up to the first later word
-// that ends in '#' (without it), the share count and the price; every field has a value, whatever
-// the line holds.
-RecordFields parseRecordLine(std::string_view line);
-
 // How far reading a holdings file has gone: lines may still come, the stream has no more bytes,
 // or reading it failed, after which no more lines are given.
 enum class FileState { reading, ended, failed };
@@ -35,7 +21,8 @@ enum class FileState { reading, ended, failed };
 // its block rather than a copy. The stream, opened in text mode by the caller, is not owned: the
 // platform's text mode decides where lines end. `buffer[start, end)` holds bytes read and not yet
 // taken, of which those before `complete` end with a line end; the buffer holds `size` bytes.
-// Made by holdingsFileOn; only the functions below change it.
+// Made by holdingsFileOn; only the functions below change it. Each of them that reads tells a
+// failed read by leaving `state` failed, which the caller reads after the call.
 struct HoldingsFile {
   std::FILE* stream = nullptr;
   std::unique_ptr<char[], GiveBudgeted> buffer;
@@ -65,9 +52,6 @@ bool readLine(HoldingsFile& file, std::string_view& line);
 // reading fails, 0 is returned and the file's state says so. Throws std::bad_alloc as readLine.
 std::int32_t readCountLine(HoldingsFile& file);
 
-// How reading the record lines ended.
-enum class ReadResult { read, readFailed };
-
 // Reads the next `holdingCount` lines of `file` as record lines and stores record i at entry i of
 // the four arrays, which must each hold `holdingCount` entries; symbols are kept in `symbolPool`
 // and company names in `namePool`, where a name of 8 to 23 or 32 to 254 bytes met again shares
@@ -75,10 +59,10 @@ enum class ReadResult { read, readFailed };
 // `holdingCount` names, freed on return). Lines after them are left unread, but for what the
 // last block read holds. When the file ends early, the entries without a record are left as they
 // are (empty in a new table). Stops at once, with the entries from there on left as they are,
-// when reading fails, and throws std::bad_alloc when memory for the slots, a line or a text
-// cannot be had.
-ReadResult readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
-                        Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
-                        TextPool& symbolPool, TextPool& namePool);
+// when reading fails, which the file's state then says, as after readCountLine; throws
+// std::bad_alloc when memory for the slots, a line or a text cannot be had.
+void readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
+                  Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
+                  TextPool& symbolPool, TextPool& namePool);
 
 #endif  // HOLDINGS_HOLDINGS_FILE_H_

@@ -61,11 +61,13 @@ bool loadAndClose(std::FILE* stream, HoldingsTable& table) {
   bool loaded = false;
   try {
     const std::int32_t holdingCount = readCountLine(file);
-    loaded = file.state != FileState::failed &&
-             createHoldingsTable(holdingCount, table) == TableResult::created &&
-             readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
-                          table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
-                          table.namePool) == ReadResult::read;
+    if (file.state != FileState::failed &&
+        createHoldingsTable(holdingCount, table) == TableResult::created) {
+      readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                   table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
+                   table.namePool);
+      loaded = file.state != FileState::failed;
+    }
   } catch (const std::bad_alloc&) {
   }
   std::fclose(stream);

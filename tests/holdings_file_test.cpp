@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "holdings/memory_budget.h"
+#include "holdings/record_scan.h"
 #include "testing/memory_budget_scope.h"
 #include "testing/record_model.h"
 #include "testing/temporary_file.h"
@@ -39,13 +40,24 @@ struct RecordCase {
 
 void PrintTo(const RecordCase& c, std::ostream* out) { *out << '"' << c.line << '"'; }
 
-class ParseRecordLineTest : public testing::TestWithParam<RecordCase> {};
+class ScanRecordTest : public testing::TestWithParam<RecordCase> {};
 
-// The reader's splitting of a line, and the plain model in testing/ that the reader is held
-// against on many more lines, each give the fields the rules say.
-TEST_P(ParseRecordLineTest, SplitsTheLineIntoFields) {
+// The fields that the record scanner finds in `line`, given with its line end and the bytes that
+// the scanner may read past it. The texts are views into `padded`.
+RecordFields scanned(const std::string& line, std::string& padded) {
+  padded = line + '\n' + std::string(kRecordScanReadsPast, '\0');
+  RecordFields fields;
+  EXPECT_EQ(scanRecord(padded.data(), padded.data() + padded.size(), fields),
+            padded.data() + line.size());
+  return fields;
+}
+
+// The record scanner, and the plain model in testing/ that the reader is held against on many
+// more lines, each give the fields the rules say.
+TEST_P(ScanRecordTest, SplitsTheLineIntoFields) {
   const RecordCase& c = GetParam();
-  for (const RecordFields& fields : {parseRecordLine(c.line), recordByItsRules(c.line)}) {
+  std::string padded;
+  for (const RecordFields& fields : {scanned(c.line, padded), recordByItsRules(c.line)}) {
     EXPECT_EQ(fields.symbol, c.symbol);
     EXPECT_EQ(fields.companyName, c.companyName);
     EXPECT_EQ(fields.shareCount, c.shareCount);
@@ -55,7 +67,7 @@ TEST_P(ParseRecordLineTest, SplitsTheLineIntoFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CompanyNames, ParseRecordLineTest,
+    CompanyNames, ScanRecordTest,
     testing::Values(
         RecordCase{"ACME Acme Widget Works# 250 12.5", "ACME", "Acme Widget Works", 250, 12.5},
         RecordCase{"ACME Acme Widget Works # 250 12.5", "ACME", "Acme Widget Works ", 250, 12.5},
@@ -74,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("N\0M", 3), 1, 2.0}));
 
 INSTANTIATE_TEST_SUITE_P(
-    Numbers, ParseRecordLineTest,
+    Numbers, ScanRecordTest,
     testing::Values(
         RecordCase{"X N# 12abc 1", "X", "N", 12, 1.0}, RecordCase{"X N# +7 1", "X", "N", 7, 1.0},
         RecordCase{"X N# -3 1", "X", "N", -3, 1.0}, RecordCase{"X N# abc 1", "X", "N", 0, 1.0},
@@ -91,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"X N#  5 7", "X", "N", 0, 5.0}));
 
 INSTANTIATE_TEST_SUITE_P(
-    IncompleteLines, ParseRecordLineTest,
+    IncompleteLines, ScanRecordTest,
     testing::Values(RecordCase{"", "", "", 0, 0.0}, RecordCase{"ACME", "ACME", "", 0, 0.0},
                     RecordCase{"ACME ", "ACME", "", 0, 0.0},
                     RecordCase{"X Acme Works 5 7", "X", "Acme Works 5 7", 0, 0.0},
@@ -149,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(CountLines, ReadCountLineTest,
 struct Loaded {
   bool countLineRead = false;
   TableResult tableResult = TableResult::beyondMemory;
-  ReadResult readResult = ReadResult::readFailed;
+  bool recordsRead = false;
   bool refused = false;  // whether the budget refused memory, which ends loading at once
   HoldingsTable table;
   std::string rest;  // the next line after the records, when the file has one
@@ -170,9 +182,10 @@ Loaded load(const std::string& content, std::uint64_t memoryBudget = kUnlimitedM
       loaded.tableResult = createHoldingsTable(holdingCount, loaded.table);
       if (loaded.tableResult != TableResult::created) return loaded;
       HoldingsTable& table = loaded.table;
-      loaded.readResult = readHoldings(file, table.holdingCount, table.symbols.data(),
-                                       table.companyNames.data(), table.shareCounts.data(),
-                                       table.sharePrices.data(), table.symbolPool, table.namePool);
+      readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                   table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
+                   table.namePool);
+      loaded.recordsRead = file.state != FileState::failed;
     } catch (const std::bad_alloc&) {
       loaded.refused = true;
       return loaded;
@@ -190,7 +203,7 @@ testing::AssertionResult wholeRead(const Loaded& loaded) {
   if (loaded.tableResult != TableResult::created) {
     return testing::AssertionFailure() << "no table was made for the count";
   }
-  if (loaded.readResult != ReadResult::read) return testing::AssertionFailure() << "reading failed";
+  if (!loaded.recordsRead) return testing::AssertionFailure() << "reading failed";
   return testing::AssertionSuccess();
 }
 
@@ -318,10 +331,10 @@ TEST(ReadHoldingsTest, ALongRecordRefusedAnywhereGivesBackAllItTook) {
     HoldingsTable table;
     try {
       if (createHoldingsTable(readCountLine(file), table) != TableResult::created) return true;
-      EXPECT_EQ(readHoldings(file, table.holdingCount, table.symbols.data(),
-                             table.companyNames.data(), table.shareCounts.data(),
-                             table.sharePrices.data(), table.symbolPool, table.namePool),
-                ReadResult::read);
+      readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                   table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
+                   table.namePool);
+      EXPECT_NE(file.state, FileState::failed);
       EXPECT_EQ(viewOf(table.companyNames[1]), "Bee");
       return false;
     } catch (const std::bad_alloc&) {
@@ -359,10 +372,10 @@ TEST(ReadHoldingsTest, ALongTextIsHeldOnce) {
       const MemoryBudgetScope budget(kUnlimitedMemory);
       HoldingsFile file = holdingsFileOn(stream.get());
       ASSERT_EQ(createHoldingsTable(readCountLine(file), table), TableResult::created);
-      ASSERT_EQ(readHoldings(file, table.holdingCount, table.symbols.data(),
-                             table.companyNames.data(), table.shareCounts.data(),
-                             table.sharePrices.data(), table.symbolPool, table.namePool),
-                ReadResult::read);
+      readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
+                   table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
+                   table.namePool);
+      ASSERT_NE(file.state, FileState::failed);
       // The buffer grows by a quarter at a time, and is the text's own block.
       EXPECT_LT(memoryPeak(), content.size() + content.size() / 3) << longName;
     }
@@ -432,10 +445,9 @@ TEST(ReadHoldingsTest, ANameMetAgainSharesItsFirstCopy) {
 }
 
 // Record lines of every shape the reader splits, each read within a file as the plain model of
-// the rules reads it alone:
-// short lines, whose fields are found all at once, lines around the 64 and 128 bytes where the
-// masks of one half and then of two stop, with fields on both sides of the 64th byte, and lines
-// that stand close to the end of what a read gave.
+// the rules reads it alone: fields that end on each side of every eight-byte word the scan looks
+// at, texts on each side of the sizes that are kept in place (7 bytes) and copied in one fixed
+// move (32), and lines that stand close to the end of what a read gave.
 TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
   const std::vector<std::string> symbols = {"", "A", "ABCDEFG", "AB#", "\xC3\xA9", "X\tY", "12"};
   const std::vector<std::string> names = {
@@ -469,10 +481,9 @@ TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
     line += pick(tails);
     lines.push_back(line);
   }
-  // Line ends on both sides of the 64th and the 128th byte, whichever field they end.
+  // Line ends at every place of the first five words, whichever field they end.
   std::vector<std::size_t> lengths;
-  for (std::size_t length = 56; length <= 72; ++length) lengths.push_back(length);
-  for (std::size_t length = 120; length <= 136; ++length) lengths.push_back(length);
+  for (std::size_t length = 2; length <= 41; ++length) lengths.push_back(length);
   for (const std::size_t length : lengths) {
     for (const std::string& ending :
          {std::string("# 12 3.5"), std::string("#"), std::string("# 1234567 1234567.1234567")}) {
@@ -499,10 +510,10 @@ TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
   }
 }
 
-// Lines of 64 bytes or more that end just before the end of what the first read gave: the masks
-// of such a line's second half would reach past the block and its padding, so the line is split
-// byte by byte. The first read fills the block from the file's start, so a line's place in the
-// file is its place in the block. The sanitizer build sees any read past the block.
+// Lines that end just before the end of what the first read gave: the scan and the copies of
+// short texts read past a line's end there, into the padding after the block. The first read
+// fills the block from the file's start, so a line's place in the file is its place in the
+// block. The sanitizer build sees any read past the block.
 TEST(ReadHoldingsTest, LongLinesCloseToTheEndOfARead) {
   for (std::size_t start = kHoldingsBlockBytes - 140; start + 65 < kHoldingsBlockBytes; ++start) {
     const std::size_t longest = kHoldingsBlockBytes - 1 - start;
@@ -558,7 +569,7 @@ struct FailingCase {
   std::string name;
   std::size_t records;
   std::size_t cutInto;  // bytes of the next record line given before the failure
-  ReadResult expected;
+  bool fails;
 };
 
 void PrintTo(const FailingCase& c, std::ostream* out) { *out << c.name; }
@@ -577,24 +588,22 @@ TEST_P(ReadErrorTest, AReadErrorIsNeverTakenForTheEndOfTheFile) {
   ASSERT_EQ(holdingCount, 60000);
   HoldingsTable table;
   ASSERT_EQ(createHoldingsTable(holdingCount, table), TableResult::created);
-  EXPECT_EQ(readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
-                         table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
-                         table.namePool),
-            GetParam().expected);
-  EXPECT_EQ(file.state == FileState::failed, GetParam().expected == ReadResult::readFailed);
+  readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
+               table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
+               table.namePool);
+  EXPECT_EQ(file.state == FileState::failed, GetParam().fails);
   // The records before the failure are read.
   EXPECT_EQ(viewOf(table.symbols[0]), GetParam().records > 0 ? "ACME" : "");
   failing.stream.reset();
   failing.writer.join();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, ReadErrorTest,
-    testing::Values(FailingCase{"in_a_line", 9000, 10, ReadResult::readFailed},
-                    FailingCase{"at_a_line_end", 9000, 0, ReadResult::readFailed},
-                    FailingCase{"right_after_the_count_line", 0, 0, ReadResult::readFailed},
-                    FailingCase{"after_the_last_record", 60000, 0, ReadResult::read}),
-    [](const testing::TestParamInfo<FailingCase>& c) { return c.param.name; });
+INSTANTIATE_TEST_SUITE_P(Places, ReadErrorTest,
+                         testing::Values(FailingCase{"in_a_line", 9000, 10, true},
+                                         FailingCase{"at_a_line_end", 9000, 0, true},
+                                         FailingCase{"right_after_the_count_line", 0, 0, true},
+                                         FailingCase{"after_the_last_record", 60000, 0, false}),
+                         [](const testing::TestParamInfo<FailingCase>& c) { return c.param.name; });
 
 // A folder's descriptor fails the first read, with EISDIR: the count line's failure is a failed
 // read, not a file without lines.
