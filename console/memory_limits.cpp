@@ -131,14 +131,17 @@ bool nextLine(LineReader& reader, std::string_view& line) {
   return true;
 }
 
-// The readers' state has static storage: it is large, and the probe must run on a small stack.
-// The program is single-threaded. `groups` reads the list of control groups while `files` reads
-// the files of each group.
-LineReader groupsReader;
-LineReader filesReader;
-Path groupsPath;
-Path folderPath;
-Path filePath;
+// What the probe reads with: `groupsReader` reads the list of control groups at `groupsPath`
+// while `filesReader` reads the files of each group, at `filePath` in the group's folder,
+// `folderPath`. Each function takes the pieces it uses; the room itself has static storage
+// (probeRoom, below), as it is large and the probe must run on a small stack.
+struct ProbeRoom {
+  LineReader groupsReader;
+  LineReader filesReader;
+  Path groupsPath;
+  Path folderPath;
+  Path filePath;
+};
 
 // Reads a decimal number at the start of `text` after blanks; false when there is none or it
 // does not fit.
@@ -156,10 +159,10 @@ bool parseNumber(std::string_view text, std::uint64_t& value) {
 
 // The number in the one-line file at `path`: "max" and absurd values are kNoLimit; false when the
 // file cannot be read or holds neither.
-bool readLimitFile(const Path& path, std::uint64_t& value) {
+bool readLimitFile(LineReader& reader, const Path& path, std::uint64_t& value) {
   std::string_view line;
-  const bool read = openLines(filesReader, path) && nextLine(filesReader, line);
-  closeLines(filesReader);
+  const bool read = openLines(reader, path) && nextLine(reader, line);
+  closeLines(reader);
   if (!read) return false;
   if (line.starts_with("max")) {
     value = kNoLimit;
@@ -172,24 +175,26 @@ bool readLimitFile(const Path& path, std::uint64_t& value) {
 
 // The number on the first line of `path` that starts with `key`, after the key and any blanks;
 // false when there is no such line or it holds no number.
-bool readKeyedValue(const Path& path, std::string_view key, std::uint64_t& value) {
+bool readKeyedValue(LineReader& reader, const Path& path, std::string_view key,
+                    std::uint64_t& value) {
   bool found = false;
   std::string_view line;
-  if (openLines(filesReader, path)) {
-    while (nextLine(filesReader, line)) {
+  if (openLines(reader, path)) {
+    while (nextLine(reader, line)) {
       if (!line.starts_with(key)) continue;
       found = parseNumber(line.substr(key.size()), value);
       break;
     }
   }
-  closeLines(filesReader);
+  closeLines(reader);
   return found;
 }
 
 // The value in kB of the line of `path` that starts with `key`, in bytes.
-bool readKibibyteLine(const Path& path, std::string_view key, std::uint64_t& bytes) {
+bool readKibibyteLine(LineReader& reader, const Path& path, std::string_view key,
+                      std::uint64_t& bytes) {
   std::uint64_t kibibytes = 0;
-  if (!readKeyedValue(path, key, kibibytes)) return false;
+  if (!readKeyedValue(reader, path, key, kibibytes)) return false;
   bytes = kibibytes > UINT64_MAX / 1024 ? UINT64_MAX : kibibytes * 1024;
   return true;
 }
@@ -208,30 +213,32 @@ constexpr GroupFiles kVersion1Files = {"/memory.limit_in_bytes", "/memory.usage_
 
 // What the process itself holds in memory, from root/proc/self/status (VmRSS); 0 when it does
 // not tell.
-std::uint64_t residentBytes(std::string_view root) {
-  start(filePath, root, "proc/self/status");
+std::uint64_t residentBytes(ProbeRoom& room, std::string_view root) {
+  start(room.filePath, root, "proc/self/status");
   std::uint64_t bytes = 0;
-  return readKibibyteLine(filePath, "VmRSS:", bytes) ? bytes : 0;
+  return readKibibyteLine(room.filesReader, room.filePath, "VmRSS:", bytes) ? bytes : 0;
 }
 
-// The room in the one group folder `folderPath`, or kNoLimit when it has no limit. Usage counts
+// The room in the one group folder room.folderPath, or kNoLimit when it has no limit. Usage counts
 // the page cache too; what the kernel would reclaim first, the inactive file pages, is not
 // counted as used, as container runtimes count a working set. Where the usage cannot be read, it
 // is taken as what this process holds, the least that the group holds.
-std::uint64_t groupRoom(std::string_view root, const GroupFiles& files) {
+std::uint64_t groupRoom(ProbeRoom& room, std::string_view root, const GroupFiles& files) {
   std::uint64_t limit = kNoLimit;
-  filePath = folderPath;
-  append(filePath, files.limit);
-  if (!readLimitFile(filePath, limit) || limit == kNoLimit) return kNoLimit;
+  room.filePath = room.folderPath;
+  append(room.filePath, files.limit);
+  if (!readLimitFile(room.filesReader, room.filePath, limit) || limit == kNoLimit) return kNoLimit;
   std::uint64_t usage = 0;
-  filePath = folderPath;
-  append(filePath, files.usage);
-  if (!readLimitFile(filePath, usage)) return roomUnder(limit, residentBytes(root));
+  room.filePath = room.folderPath;
+  append(room.filePath, files.usage);
+  if (!readLimitFile(room.filesReader, room.filePath, usage)) {
+    return roomUnder(limit, residentBytes(room, root));
+  }
   if (usage == kNoLimit) usage = limit;
   std::uint64_t inactive = 0;
-  filePath = folderPath;
-  append(filePath, "/memory.stat");
-  if (readKeyedValue(filePath, files.inactiveFile, inactive)) {
+  room.filePath = room.folderPath;
+  append(room.filePath, "/memory.stat");
+  if (readKeyedValue(room.filesReader, room.filePath, files.inactiveFile, inactive)) {
     usage = inactive < usage ? usage - inactive : 0;
   }
   return roomUnder(limit, usage);
@@ -239,19 +246,20 @@ std::uint64_t groupRoom(std::string_view root, const GroupFiles& files) {
 
 // The least room over the group `group` (a path from the hierarchy's root, starting with '/')
 // under `mount` and every folder above it up to `mount` itself.
-std::uint64_t leastRoom(std::string_view root, std::string_view mount, std::string_view group,
-                        const GroupFiles& files) {
-  start(folderPath, root, mount);
-  const std::size_t mountSize = folderPath.size;
+std::uint64_t leastRoom(ProbeRoom& room, std::string_view root, std::string_view mount,
+                        std::string_view group, const GroupFiles& files) {
+  Path& folder = room.folderPath;
+  start(folder, root, mount);
+  const std::size_t mountSize = folder.size;
   while (group.ends_with('/')) group.remove_suffix(1);
-  append(folderPath, group);
+  append(folder, group);
   std::uint64_t least = kNoLimit;
-  while (folderPath.fits) {
-    least = std::min(least, groupRoom(root, files));
-    if (folderPath.size <= mountSize) break;
-    const std::string_view below(folderPath.bytes + mountSize, folderPath.size - mountSize);
-    folderPath.size = mountSize + below.rfind('/');
-    folderPath.bytes[folderPath.size] = '\0';
+  while (folder.fits) {
+    least = std::min(least, groupRoom(room, root, files));
+    if (folder.size <= mountSize) break;
+    const std::string_view below(folder.bytes + mountSize, folder.size - mountSize);
+    folder.size = mountSize + below.rfind('/');
+    folder.bytes[folder.size] = '\0';
   }
   return least;
 }
@@ -266,32 +274,41 @@ bool namesMemory(std::string_view controllers) {
   return false;
 }
 
+// The program is single-threaded, so one room serves every probe.
+ProbeRoom probeRoom;
+
 }  // namespace
 
 std::uint64_t availableMachineBytes(std::string_view root) {
-  start(filePath, root, "proc/meminfo");
+  ProbeRoom& room = probeRoom;
+  start(room.filePath, root, "proc/meminfo");
   std::uint64_t bytes = 0;
-  return readKibibyteLine(filePath, "MemAvailable:", bytes) ? bytes : kNoLimit;
+  return readKibibyteLine(room.filesReader, room.filePath, "MemAvailable:", bytes) ? bytes
+                                                                                   : kNoLimit;
 }
 
 ProcessSizes processSizes(std::string_view root) {
+  ProbeRoom& room = probeRoom;
   ProcessSizes sizes;
-  start(filePath, root, "proc/self/status");
-  if (!readKibibyteLine(filePath, "VmSize:", sizes.addressSpace)) sizes.addressSpace = 0;
-  start(filePath, root, "proc/self/status");
-  if (!readKibibyteLine(filePath, "VmData:", sizes.data)) sizes.data = 0;
+  start(room.filePath, root, "proc/self/status");
+  if (!readKibibyteLine(room.filesReader, room.filePath, "VmSize:", sizes.addressSpace)) {
+    sizes.addressSpace = 0;
+  }
+  if (!readKibibyteLine(room.filesReader, room.filePath, "VmData:", sizes.data)) sizes.data = 0;
   return sizes;
 }
 
 std::uint64_t controlGroupRoom(std::string_view root) {
-  start(groupsPath, root, "proc/self/cgroup");
+  ProbeRoom& room = probeRoom;
+  LineReader& groupsReader = room.groupsReader;
+  start(room.groupsPath, root, "proc/self/cgroup");
   std::uint64_t least = kNoLimit;
   std::string_view line;
   // The list is closed while a line's groups are read, and opened again after that line, so that
   // the probe holds one descriptor at a time: a process with a single one free still finds its
   // limits. The line stays in the reader's buffer until the next is read.
   for (std::uint64_t offset = 0;
-       openLines(groupsReader, groupsPath, offset) && nextLine(groupsReader, line);) {
+       openLines(groupsReader, room.groupsPath, offset) && nextLine(groupsReader, line);) {
     offset = nextLineOffset(groupsReader);
     closeLines(groupsReader);
     const std::size_t first = line.find(':');
@@ -300,10 +317,10 @@ std::uint64_t controlGroupRoom(std::string_view root) {
     const std::string_view group = line.substr(second + 1);
     if (line.starts_with("0::")) {
       for (const std::string_view mount : {"sys/fs/cgroup", "sys/fs/cgroup/unified"}) {
-        least = std::min(least, leastRoom(root, mount, group, kVersion2Files));
+        least = std::min(least, leastRoom(room, root, mount, group, kVersion2Files));
       }
     } else if (namesMemory(line.substr(first + 1, second - first - 1))) {
-      least = std::min(least, leastRoom(root, "sys/fs/cgroup/memory", group, kVersion1Files));
+      least = std::min(least, leastRoom(room, root, "sys/fs/cgroup/memory", group, kVersion1Files));
     }
   }
   closeLines(groupsReader);

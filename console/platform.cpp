@@ -11,7 +11,8 @@
 
 namespace {
 
-std::uint64_t addressable(std::uint64_t bytes) {
+// `bytes`, or the most that one allocation can ask for when that is less.
+std::uint64_t cappedToAddressSpace(std::uint64_t bytes) {
   const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::size_t>::max());
   return bytes < limit ? bytes : limit;
 }
@@ -20,7 +21,7 @@ std::uint64_t addressable(std::uint64_t bytes) {
 // the stack, the allocator's bookkeeping) is kept back from the budget: a fixed part, and a part
 // in proportion for the allocator's rounding and the pieces it cannot give back. Its size moves
 // only the size of file from which a run is refused; the address-space tests run on both sides.
-std::uint64_t lessReserve(std::uint64_t room) {
+std::uint64_t roomLeftForBudget(std::uint64_t room) {
   const std::uint64_t reserve = (std::uint64_t{1} << 20) + room / 16;
   return room > reserve ? room - reserve : 0;
 }
@@ -118,4 +119,6 @@ std::streambuf& consoleOutput() {
   return output;
 }
 
-std::uint64_t availableMemoryBytes() { return addressable(lessReserve(systemMemoryRoom())); }
+std::uint64_t availableMemoryBytes() {
+  return cappedToAddressSpace(roomLeftForBudget(systemMemoryRoom()));
+}

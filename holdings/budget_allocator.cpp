@@ -14,7 +14,7 @@ constexpr std::size_t kPlain = alignof(std::max_align_t);
 std::size_t alignmentOf(std::align_val_t alignment) { return static_cast<std::size_t>(alignment); }
 
 void* takeOrThrow(std::size_t size, std::size_t alignment) {
-  void* const bytes = takeBudgeted(size, alignment);
+  void* const bytes = allocateBudgeted(size, alignment);
   if (bytes == nullptr) throw std::bad_alloc();
   return bytes;
 }
@@ -24,10 +24,10 @@ void* takeOrThrow(std::size_t size, std::size_t alignment) {
 void* operator new(std::size_t size) { return takeOrThrow(size, kPlain); }
 void* operator new[](std::size_t size) { return takeOrThrow(size, kPlain); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return takeBudgeted(size, kPlain);
+  return allocateBudgeted(size, kPlain);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return takeBudgeted(size, kPlain);
+  return allocateBudgeted(size, kPlain);
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
   return takeOrThrow(size, alignmentOf(alignment));
@@ -36,25 +36,25 @@ void* operator new[](std::size_t size, std::align_val_t alignment) {
   return takeOrThrow(size, alignmentOf(alignment));
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return takeBudgeted(size, alignmentOf(alignment));
+  return allocateBudgeted(size, alignmentOf(alignment));
 }
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  return takeBudgeted(size, alignmentOf(alignment));
+  return allocateBudgeted(size, alignmentOf(alignment));
 }
 
-void operator delete(void* bytes) noexcept { giveBudgeted(bytes); }
-void operator delete[](void* bytes) noexcept { giveBudgeted(bytes); }
-void operator delete(void* bytes, std::size_t) noexcept { giveBudgeted(bytes); }
-void operator delete[](void* bytes, std::size_t) noexcept { giveBudgeted(bytes); }
-void operator delete(void* bytes, const std::nothrow_t&) noexcept { giveBudgeted(bytes); }
-void operator delete[](void* bytes, const std::nothrow_t&) noexcept { giveBudgeted(bytes); }
-void operator delete(void* bytes, std::align_val_t) noexcept { giveBudgeted(bytes); }
-void operator delete[](void* bytes, std::align_val_t) noexcept { giveBudgeted(bytes); }
-void operator delete(void* bytes, std::size_t, std::align_val_t) noexcept { giveBudgeted(bytes); }
-void operator delete[](void* bytes, std::size_t, std::align_val_t) noexcept { giveBudgeted(bytes); }
+void operator delete(void* bytes) noexcept { freeBudgeted(bytes); }
+void operator delete[](void* bytes) noexcept { freeBudgeted(bytes); }
+void operator delete(void* bytes, std::size_t) noexcept { freeBudgeted(bytes); }
+void operator delete[](void* bytes, std::size_t) noexcept { freeBudgeted(bytes); }
+void operator delete(void* bytes, const std::nothrow_t&) noexcept { freeBudgeted(bytes); }
+void operator delete[](void* bytes, const std::nothrow_t&) noexcept { freeBudgeted(bytes); }
+void operator delete(void* bytes, std::align_val_t) noexcept { freeBudgeted(bytes); }
+void operator delete[](void* bytes, std::align_val_t) noexcept { freeBudgeted(bytes); }
+void operator delete(void* bytes, std::size_t, std::align_val_t) noexcept { freeBudgeted(bytes); }
+void operator delete[](void* bytes, std::size_t, std::align_val_t) noexcept { freeBudgeted(bytes); }
 void operator delete(void* bytes, std::align_val_t, const std::nothrow_t&) noexcept {
-  giveBudgeted(bytes);
+  freeBudgeted(bytes);
 }
 void operator delete[](void* bytes, std::align_val_t, const std::nothrow_t&) noexcept {
-  giveBudgeted(bytes);
+  freeBudgeted(bytes);
 }

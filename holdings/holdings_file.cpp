@@ -35,10 +35,10 @@ std::size_t capacityOf(const HoldingsFile& file) {
 
 // A new buffer for `file` with room for `bytes` after its front gap, holding nothing yet. Throws
 // std::bad_alloc, leaving `file` as it was, when it cannot be had.
-std::unique_ptr<char[], GiveBudgeted> newBuffer(std::size_t bytes, std::size_t& size) {
+std::unique_ptr<char[], FreeBudgeted> newBuffer(std::size_t bytes, std::size_t& size) {
   size = kFrontGap + bytes + kBufferPadding;
-  std::unique_ptr<char[], GiveBudgeted> buffer(
-      static_cast<char*>(takeBudgeted(size, alignof(std::max_align_t))));
+  std::unique_ptr<char[], FreeBudgeted> buffer(
+      static_cast<char*>(allocateBudgeted(size, alignof(std::max_align_t))));
   if (buffer == nullptr) throw std::bad_alloc();
   return buffer;
 }
@@ -136,7 +136,7 @@ void keepLongRecord(HoldingsFile& file, const char* next, const RecordFields& fi
   const auto after = static_cast<std::size_t>(next - file.buffer.get());
   const std::size_t rest = file.end - after;
   std::size_t size = 0;
-  std::unique_ptr<char[], GiveBudgeted> fresh =
+  std::unique_ptr<char[], FreeBudgeted> fresh =
       newBuffer(std::max(kHoldingsBlockBytes, rest), size);
   if (rest > 0) std::memcpy(fresh.get() + kFrontGap, next, rest);
   char* const kept = file.buffer.get();

@@ -25,7 +25,7 @@ enum class FileState { reading, ended, failed };
 // failed read by leaving `state` failed, which the caller reads after the call.
 struct HoldingsFile {
   std::FILE* stream = nullptr;
-  std::unique_ptr<char[], GiveBudgeted> buffer;
+  std::unique_ptr<char[], FreeBudgeted> buffer;
   std::size_t size = 0;
   std::size_t start = 0;
   std::size_t complete = 0;

@@ -103,7 +103,7 @@ std::array<DigitPass<2>, 9> lowerPasses;
 
 // What the parts of one sort share: where the sorted words go, the buffer beside them, how a
 // word is laid out, and what places the groups.
-struct Sort {
+struct CountingSort {
   std::uint64_t* words;
   std::uint64_t* buffer;
   int indexBits;
@@ -120,13 +120,13 @@ int topDigitBitsFor(int indexBits, int keyBits) {
 
 // Places the group at places at .. at + size, now in the sorted words. The buffer at the same
 // places is no longer needed by the sort, so placing may use it.
-void takeGroup(const Sort& sort, std::size_t at, std::size_t size, std::uint64_t key) {
+void placeGroup(const CountingSort& sort, std::size_t at, std::size_t size, std::uint64_t key) {
   placeSortedGroup(*sort.groups, sort.words + at, size, at, key, sort.buffer + at);
 }
 
 // `prefix` is the part's key bits above its lowest `bitsLeft`, which all its entries share;
 // `depth` is how many passes by a digit stand above the part.
-void sortPart(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
+void sortPart(const CountingSort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
               std::size_t size, int bitsLeft, std::uint64_t prefix, bool top, std::size_t depth);
 
 // The room of sortSmallPart, some 1.3 KiB. Static rather than on the stack: a compiler that
@@ -144,8 +144,8 @@ SmallPartRoom smallPartRoom;
 // compares every entry with every other in fixed loops without branches, which the compiler can
 // do several at a time. Each key is made unique by the entry's place below it, so that an
 // entry's place in the order is the number of smaller ones.
-void sortSmallPart(const Sort& sort, const std::uint64_t* from, std::size_t at, std::size_t size,
-                   int bitsLeft, std::uint64_t prefix, bool top) {
+void sortSmallPart(const CountingSort& sort, const std::uint64_t* from, std::size_t at,
+                   std::size_t size, int bitsLeft, std::uint64_t prefix, bool top) {
   constexpr int kPlaceBits = 6;
   const std::uint64_t keyMask = (std::uint64_t{1} << bitsLeft) - 1;
   const std::uint64_t indexMask = (std::uint64_t{1} << sort.indexBits) - 1;
@@ -184,7 +184,7 @@ void sortSmallPart(const Sort& sort, const std::uint64_t* from, std::size_t at, 
     std::size_t end = start + 1;
     while (end < size && sortedKeys[end] == sortedKeys[start]) ++end;
     const auto low = static_cast<std::uint64_t>(sortedKeys[start] >> kPlaceBits);
-    takeGroup(sort, at + start, end - start, prefix << bitsLeft | low);
+    placeGroup(sort, at + start, end - start, prefix << bitsLeft | low);
     start = end;
   }
 }
@@ -192,7 +192,7 @@ void sortSmallPart(const Sort& sort, const std::uint64_t* from, std::size_t at, 
 // A part of many entries: moves them to `other` by their next digit, adding to each entry's count
 // the entries before it in the part with a smaller digit, then sorts each of the new parts.
 template <int Layers>
-void sortByDigit(const Sort& sort, DigitPass<Layers>& pass, std::uint64_t* from,
+void sortByDigit(const CountingSort& sort, DigitPass<Layers>& pass, std::uint64_t* from,
                  std::uint64_t* other, std::size_t at, std::size_t size, int bitsLeft,
                  std::uint64_t prefix, bool top, std::size_t depth) {
   constexpr std::size_t kDigits = DigitPass<Layers>::kDigits;
@@ -239,7 +239,7 @@ void sortByDigit(const Sort& sort, DigitPass<Layers>& pass, std::uint64_t* from,
 
 // Sorts the part of `size` entries at `from` into sort.words + at, through `other`, which has the
 // same room; the entries' keys agree except in their lowest `bitsLeft` bits.
-void sortPart(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
+void sortPart(const CountingSort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
               std::size_t size, int bitsLeft, std::uint64_t prefix, bool top, std::size_t depth) {
   if (!top && bitsLeft > 0) {
     // Bits that all the part's keys share need no pass: a large group of equal symbols, alone in
@@ -260,7 +260,7 @@ void sortPart(const Sort& sort, std::uint64_t* from, std::uint64_t* other, std::
   // least two entries.
   if (bitsLeft == 0) {
     if (from != sort.words + at) std::memcpy(sort.words + at, from, size * sizeof(*from));
-    takeGroup(sort, at, size, prefix);
+    placeGroup(sort, at, size, prefix);
     return;
   }
   if (size <= kSmallPart && bitsLeft <= 25) {
@@ -282,11 +282,11 @@ bool countsFitBesideKeys(int indexBits, int keyBits) {
 
 void sortKeysCountingSmaller(std::uint64_t words[], std::uint64_t buffer[], std::size_t count,
                              int indexBits, int keyBits, SortedGroups& groups) {
-  const Sort sort{.words = words,
-                  .buffer = buffer,
-                  .indexBits = indexBits,
-                  .countShift = 64 - indexBits,
-                  .topDigitBits = topDigitBitsFor(indexBits, keyBits),
-                  .groups = &groups};
+  const CountingSort sort{.words = words,
+                          .buffer = buffer,
+                          .indexBits = indexBits,
+                          .countShift = 64 - indexBits,
+                          .topDigitBits = topDigitBitsFor(indexBits, keyBits),
+                          .groups = &groups};
   sortPart(sort, words, buffer, 0, count, keyBits, 0, true, 0);
 }

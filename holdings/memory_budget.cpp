@@ -31,7 +31,7 @@ void releaseReserve() {
   reserve = nullptr;
 }
 
-// takeBudgeted, but for letting go of the reserve.
+// allocateBudgeted, but for letting go of the reserve.
 void* take(std::size_t size, std::size_t alignment) {
   if (size > memoryLeft()) return nullptr;
   const std::size_t extra = alignment > alignof(std::max_align_t) ? alignment : 0;
@@ -50,13 +50,12 @@ void* take(std::size_t size, std::size_t alignment) {
 
 }  // namespace
 
-bool startMemoryBudget(std::uint64_t bytes) {
+void startMemoryBudget(std::uint64_t bytes) {
   limit = bytes;
   startLevel = held;
   peak = 0;
   if (reserve == nullptr) reserve = std::malloc(kReserveBytes);
   if (reserve == nullptr) limit = 0;
-  return reserve != nullptr;
 }
 
 std::uint64_t memoryLeft() {
@@ -67,13 +66,13 @@ std::uint64_t memoryLeft() {
 
 std::uint64_t memoryPeak() { return peak; }
 
-void* takeBudgeted(std::size_t size, std::size_t alignment) noexcept {
+void* allocateBudgeted(std::size_t size, std::size_t alignment) noexcept {
   void* const bytes = take(size, alignment);
   if (bytes == nullptr) releaseReserve();
   return bytes;
 }
 
-void giveBudgeted(void* bytes) noexcept {
+void freeBudgeted(void* bytes) noexcept {
   if (bytes == nullptr) return;
   const auto* const header = static_cast<const BlockHeader*>(bytes) - 1;
   held -= header->size;

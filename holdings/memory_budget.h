@@ -12,7 +12,7 @@
 // throws std::bad_alloc (the nothrow forms return null); before that, the budget lets go of a
 // small reserve it keeps, so that the C++ runtime always has the memory to make that exception.
 // Before a budget is started, allocations are counted but never refused by it. Without those
-// forms linked, only what is taken through takeBudgeted and resizeBudgeted is charged. The
+// forms linked, only what is taken through allocateBudgeted and resizeBudgeted is charged. The
 // program is single-threaded, and so is the budget.
 
 // The budget that a budget with no limit has.
@@ -21,8 +21,8 @@ inline constexpr std::uint64_t kUnlimitedMemory = UINT64_MAX;
 // Starts a budget of `bytes`: from now on the run may hold at most `bytes` more than it holds
 // now, and the peak starts again from what it holds now. Takes the reserve, when it is not held;
 // when the system cannot give even that, a refusal could not be reported by an exception, so the
-// budget is 0 instead and false is returned: the run must then take no memory at all.
-bool startMemoryBudget(std::uint64_t bytes);
+// budget is 0 instead, as memoryLeft then says: the run must then take no memory at all.
+void startMemoryBudget(std::uint64_t bytes);
 
 // The most the run may still take at once: the budget less what it holds above the level the
 // budget started from; kUnlimitedMemory for a budget with no limit.
@@ -34,20 +34,20 @@ std::uint64_t memoryPeak();
 
 // The bytes for `size` at `alignment` (a power of two), charged to the budget; null, after letting
 // go of the reserve, when the budget or the system refuses them. For budget_allocator.cpp.
-void* takeBudgeted(std::size_t size, std::size_t alignment) noexcept;
+void* allocateBudgeted(std::size_t size, std::size_t alignment) noexcept;
 
-// Gives back bytes that takeBudgeted gave, and what was charged for them; null is ignored.
-void giveBudgeted(void* bytes) noexcept;
+// Gives back bytes that allocateBudgeted gave, and what was charged for them; null is ignored.
+void freeBudgeted(void* bytes) noexcept;
 
-// Makes the block `bytes`, which takeBudgeted gave at the plain alignment, hold `size` bytes,
+// Makes the block `bytes`, which allocateBudgeted gave at the plain alignment, hold `size` bytes,
 // keeping its first bytes, as the C library's realloc does (which grows a large block without
 // copying it where it can), charging or giving back the difference, and returns where it now
 // is; null, leaving the block as it was, when the budget or the system refuses.
 void* resizeBudgeted(void* bytes, std::size_t size) noexcept;
 
-// Gives back a block that takeBudgeted or resizeBudgeted gave, as an owner's deleter.
-struct GiveBudgeted {
-  void operator()(void* bytes) const noexcept { giveBudgeted(bytes); }
+// Gives back a block that allocateBudgeted or resizeBudgeted gave, as an owner's deleter.
+struct FreeBudgeted {
+  void operator()(void* bytes) const noexcept { freeBudgeted(bytes); }
 };
 
 #endif  // HOLDINGS_MEMORY_BUDGET_H_

@@ -11,8 +11,8 @@ Text keepTextElsewhere(TextPool& pool, std::string_view text) {
   if (text.size() >= kOwnBlockTextLength) {
     // Room in the list first, so that a refusal cannot lose a block that was made.
     pool.longTexts.reserve(pool.longTexts.size() + 1);
-    char* const block =
-        static_cast<char*>(takeBudgeted(bytes + kPooledTextReadable, alignof(std::max_align_t)));
+    char* const block = static_cast<char*>(
+        allocateBudgeted(bytes + kPooledTextReadable, alignof(std::max_align_t)));
     if (block == nullptr) throw std::bad_alloc();
     pool.longTexts.emplace_back(block);
     return storeText(block, text);

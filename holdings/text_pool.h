@@ -20,13 +20,13 @@ inline constexpr std::size_t kOwnBlockTextLength = kLastTextBlockBytes / 4;
 
 // Owns the stored forms behind the texts of one table. Short texts share blocks that grow from
 // 4 KiB to 1 MiB; a long text gets a block of its own, taken from the budget directly
-// (takeBudgeted), so that a block read into elsewhere can become one (adoptLongText). Bytes kept
-// here stay at the same address until the pool is destroyed. `used` counts the bytes taken in the
-// last of `blocks`, whose size is `blockSize`; a pool without blocks (new, or moved from) starts
-// a block on its next text.
+// (allocateBudgeted), so that a block read into elsewhere can become one (adoptLongText). Bytes
+// kept here stay at the same address until the pool is destroyed. `used` counts the bytes taken in
+// the last of `blocks`, whose size is `blockSize`; a pool without blocks (new, or moved from)
+// starts a block on its next text.
 struct TextPool {
   std::vector<std::unique_ptr<char[]>> blocks;
-  std::vector<std::unique_ptr<char[], GiveBudgeted>> longTexts;
+  std::vector<std::unique_ptr<char[], FreeBudgeted>> longTexts;
   std::size_t blockSize = 0;
   std::size_t used = 0;
 };
@@ -66,9 +66,9 @@ inline Text keepText(TextPool& pool, std::string_view text) {
 inline constexpr std::size_t kAdoptedTextFront = 1 + sizeof(std::uint64_t);
 
 // Keeps `text`, of kOwnBlockTextLength bytes or more, where it stands: `block`, a block that
-// takeBudgeted or resizeBudgeted gave, becomes the text's own block in `pool`, so that a long text
-// read into a buffer is never copied. The text must start at least kAdoptedTextFront bytes into
-// the block, and kPooledTextReadable + 1 bytes must follow it there, as one more byte than a
+// allocateBudgeted or resizeBudgeted gave, becomes the text's own block in `pool`, so that a long
+// text read into a buffer is never copied. The text must start at least kAdoptedTextFront bytes
+// into the block, and kPooledTextReadable + 1 bytes must follow it there, as one more byte than a
 // pooled text keeps readable; the bytes in front of it are overwritten with its
 // length, and the text may be moved by one byte towards its end, so that its stored form starts
 // at an even address. Throws std::bad_alloc, having changed nothing, when the pool's list cannot
