@@ -1,5 +1,7 @@
 #include "console/unicode.h"
 
+#include <cassert>
+
 namespace {
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
@@ -92,6 +94,7 @@ bool isValidUtf8(std::string_view bytes) {
 }
 
 void appendUtf8AsUtf16(std::string_view bytes, std::u16string& text) {
+  assert(isValidUtf8(bytes));
   while (!bytes.empty()) {
     const std::size_t length = utf8SequenceLength(bytes);
     if (length == 0) return;
@@ -144,6 +147,7 @@ ByteRun firstRun(std::string_view bytes) {
 
 std::size_t utf8ToUtf16(std::string_view bytes, char16_t* to, std::size_t room,
                         std::size_t& units) {
+  assert(isValidUtf8(bytes));
   units = 0;
   std::size_t taken = 0;
   while (taken < bytes.size()) {

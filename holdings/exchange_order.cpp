@@ -70,6 +70,7 @@ using Words = std::unique_ptr<std::uint64_t[]>;
 // values that tie there: a least significant digit radix sort, in as few passes of at most eleven
 // bits as cover them, through `buffer`, which has room for as many; the two may trade places.
 void radixSortBits(Words& values, Words& buffer, std::size_t n, int low, int high) {
+  assert(n >= 1 && 0 <= low && high <= 64);
   const int width = high - low;
   if (width <= 0) return;
   const int passes = (width + 10) / 11;
@@ -266,6 +267,13 @@ void arrangeGroupsByPosition(std::size_t n, std::uint64_t order[],
                              const std::vector<bool>& startsGroup, std::uint64_t spare[]) {
   PositionSet smaller = emptyPositionSet(n);
   FreeSlots freeSlots;
+  std::size_t largestGroup = 0;
+  for (std::size_t start = 0; start < n;) {
+    const std::size_t end = groupEndFrom(startsGroup, start);
+    largestGroup = std::max(largestGroup, end - start);
+    start = end;
+  }
+  reserveFreeSlots(freeSlots, largestGroup);
   for (std::size_t groupStart = 0; groupStart < n;) {
     const std::size_t groupEnd = groupEndFrom(startsGroup, groupStart);
     if (groupEnd - groupStart > 1) {
@@ -311,6 +319,7 @@ void gather(std::size_t n, const std::uint64_t order[], std::uint64_t indexMask,
 
 void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
                          std::int32_t shareCounts[], double sharePrices[]) {
+  assert(n <= UINT32_MAX);
   if (n < 2) return;
   // The way to put the entries in symbol order is chosen here, the first that can be taken:
   //

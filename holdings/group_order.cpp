@@ -1,6 +1,7 @@
 #include "holdings/group_order.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace {
 
@@ -14,6 +15,11 @@ constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kGroupCountShift) - 1;
 
 void arrangeGroup(std::uint64_t* group, std::size_t groupSize, std::uint64_t smallerInTable,
                   std::uint64_t* circle, FreeSlots& freeSlots) {
+  assert(groupSize >= 2);
+  assert(std::is_sorted(group, group + groupSize, [](std::uint64_t a, std::uint64_t b) {
+    return (a & kIndexMask) < (b & kIndexMask);
+  }));
+  assert(group[groupSize - 1] >> kGroupCountShift <= smallerInTable);
   // When every smaller entry stands before the group's first, it is never rotated.
   if (group[0] >> kGroupCountShift == smallerInTable) {
     for (std::size_t k = 0; k < groupSize; ++k) group[k] &= kIndexMask;
@@ -51,6 +57,7 @@ void arrangeGroup(std::uint64_t* group, std::size_t groupSize, std::uint64_t sma
 
 void placeSortedGroup(SortedGroups& groups, std::uint64_t* group, std::size_t size, std::size_t at,
                       std::uint64_t key, std::uint64_t* spare) {
+  assert(size >= 1);
   const int indexBits = groups.indexBits;
   const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
   if (size == 1) {

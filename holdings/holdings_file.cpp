@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -184,6 +185,7 @@ std::int32_t readCountLine(HoldingsFile& file) {
 void readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
                   Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
                   TextPool& symbolPool, TextPool& namePool) {
+  assert(holdingCount >= 0);
   RecentTexts recentNames;
   prepareRecentTexts(recentNames, holdingCount);
   const auto shared = [&recentNames](std::string_view name) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -146,6 +147,7 @@ SmallPartRoom smallPartRoom;
 // entry's place in the order is the number of smaller ones.
 void sortSmallPart(const CountingSort& sort, const std::uint64_t* from, std::size_t at,
                    std::size_t size, int bitsLeft, std::uint64_t prefix, bool top) {
+  assert(size <= kSmallPart && bitsLeft <= 25);
   constexpr int kPlaceBits = 6;
   const std::uint64_t keyMask = (std::uint64_t{1} << bitsLeft) - 1;
   const std::uint64_t indexMask = (std::uint64_t{1} << sort.indexBits) - 1;
@@ -282,6 +284,8 @@ bool countsFitBesideKeys(int indexBits, int keyBits) {
 
 void sortKeysCountingSmaller(std::uint64_t words[], std::uint64_t buffer[], std::size_t count,
                              int indexBits, int keyBits, SortedGroups& groups) {
+  assert(count >= 2 && indexBits == static_cast<int>(std::bit_width(count - 1)));
+  assert(countsFitBesideKeys(indexBits, keyBits) && groups.indexBits == indexBits);
   const CountingSort sort{.words = words,
                           .buffer = buffer,
                           .indexBits = indexBits,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr SelectTable kSelect = selectTable();
 
 // Without branches, which would go either way unpredictably.
 unsigned selectBit(std::uint64_t word, std::uint64_t rank) {
+  assert(bitCount(word) > rank);
   // Byte i of `through` counts the set bits of bytes 0 to i; the bytes before the one that holds
   // the bit are those whose count does not pass `rank`.
   const std::uint64_t through = bitsPerByte(word) * kOnes;
@@ -59,6 +61,8 @@ void reserveFreeSlots(FreeSlots& slots, std::size_t count) {
 
 void freeAll(FreeSlots& slots, std::size_t count) {
   const std::size_t words = wordsFor(count);
+  // Within what reserveFreeSlots took, so that nothing is allocated.
+  assert(words <= slots.words.capacity() && blocksFor(words) < slots.blockTree.capacity());
   slots.words.assign(words, 0);
   slots.wordFree.assign(words, 0);
   for (std::size_t w = 0; w < (count + 63) / 64; ++w) {
@@ -82,6 +86,7 @@ std::size_t takeFree(FreeSlots& slots, std::uint64_t rank) {
   // with no second walk up the tree.
   std::uint32_t* const tree = slots.blockTree.data();
   std::size_t block = 0;
+  assert(rank < tree[slots.blockTree.size() - 1]);
   for (std::size_t step = (slots.blockTree.size() - 1) / 2; step > 0; step /= 2) {
     const std::uint64_t below = tree[block + step];
     const bool right = below <= rank;

@@ -1,6 +1,7 @@
 #ifndef HOLDINGS_RANK_SELECT_H_
 #define HOLDINGS_RANK_SELECT_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,11 +19,13 @@ inline constexpr std::size_t kWordsPerBlock = kBlockBits / 64;
 // Adds one to slot `slot` (1 to size - 1) of the Fenwick tree `tree`, which keeps a count per
 // slot in tree[1..size - 1].
 inline void incrementAt(std::vector<std::uint32_t>& tree, std::size_t slot) {
+  assert(slot > 0 && slot < tree.size());
   for (; slot < tree.size(); slot += slot & (~slot + 1)) ++tree[slot];
 }
 
 // The sum of the counts of slots 1 to `slot` of the Fenwick tree `tree`; 0 for slot 0.
 inline std::uint64_t sumTo(const std::vector<std::uint32_t>& tree, std::size_t slot) {
+  assert(slot < tree.size());
   std::uint64_t sum = 0;
   for (; slot > 0; slot -= slot & (~slot + 1)) sum += tree[slot];
   return sum;
@@ -77,6 +80,7 @@ inline PositionSet emptyPositionSet(std::size_t positions) {
 
 // Adds `position`, which must not be a member yet, to `set`.
 inline void insertPosition(PositionSet& set, std::size_t position) {
+  assert(position / 64 < set.bits.size() && (set.bits[position / 64] >> (position % 64) & 1) == 0);
   set.bits[position / 64] |= std::uint64_t{1} << (position % 64);
   incrementAt(set.blockTree, position / kBlockBits + 1);
 }
@@ -84,6 +88,7 @@ inline void insertPosition(PositionSet& set, std::size_t position) {
 // The number of members of `set` below `position`, which may be one past the last position.
 inline std::uint64_t countBelow(const PositionSet& set, std::size_t position) {
   const std::size_t word = position / 64;
+  assert(word < set.bits.size());
   std::uint64_t count = sumTo(set.blockTree, position / kBlockBits);
   for (std::size_t w = word & ~(kWordsPerBlock - 1); w < word; ++w) {
     count += bitCount(set.bits[w]);
@@ -97,6 +102,7 @@ inline std::uint64_t countBelow(const PositionSet& set, std::size_t position) {
 inline std::uint64_t countBetween(const PositionSet& set, std::size_t from, std::size_t to) {
   const std::size_t first = from / 64;
   const std::size_t last = to / 64;
+  assert(from <= to && last < set.bits.size());
   const std::uint64_t fromBits = ~((std::uint64_t{1} << (from % 64)) - 1);
   const std::uint64_t toBits = (std::uint64_t{1} << (to % 64)) - 1;
   if (first == last) return bitCount(set.bits[first] & fromBits & toBits);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,6 +64,7 @@ struct TextLookup {
 // kPaddedTextCopy more readable bytes, in `recent`, which must have a slot. It starts fetching the
 // slot, so that a reader that looks up several texts before it keeps them waits for memory once.
 inline TextLookup lookUpText(const RecentTexts& recent, std::string_view text) {
+  assert(!recent.slots.empty() && sharedLength(text));
   const std::uint64_t first = loadWord(text.data());
   const std::uint64_t second = loadWord(text.data() + 8);
   const std::uint64_t third = loadWord(text.data() + 16);

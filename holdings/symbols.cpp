@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -47,12 +48,14 @@ std::size_t searchLineBytes(std::int32_t holdingCount, const Text symbols[]) {
 
 void sortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[],
                   std::int32_t shareCounts[], double sharePrices[]) {
+  assert(holdingCount >= 0);
   if (holdingCount < 2) return;
   exchangeSortColumns(static_cast<std::size_t>(holdingCount), symbols, companyNames, shareCounts,
                       sharePrices);
 }
 
 void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text symbols[]) {
+  assert(holdingCount >= 0);
   // Rows are put together a batch at a time, each with its line end, and then written and flushed
   // one by one: the same bytes and the same flushes as writing every symbol in a padded field of
   // its own. Looking up a batch's symbols together lets their reads from memory overlap, where one
@@ -134,6 +137,7 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
 
 std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t holdingCount,
                         const Text symbols[]) {
+  assert(holdingCount >= 0);
   // A line longer than every symbol equals none of them, however much longer it is, so only as
   // much is kept; the room for it is taken before the prompt is written.
   const std::size_t keep = searchLineBytes(holdingCount, symbols);

@@ -1,6 +1,7 @@
 #include "holdings/text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -20,12 +21,14 @@ std::size_t writeHeader(char* to, std::size_t length) {
 }  // namespace
 
 Text storeText(char* to, std::string_view text) {
+  assert((reinterpret_cast<std::uintptr_t>(to) & 1) == 0);
   const std::size_t header = writeHeader(to, text.size());
   std::memcpy(to + header, text.data(), text.size());
   return Text{reinterpret_cast<std::uintptr_t>(to)};
 }
 
 Text storeTextInFront(char* to, std::size_t length) {
+  assert((reinterpret_cast<std::uintptr_t>(to) & 1) == 0);
   writeHeader(to, length);
   return Text{reinterpret_cast<std::uintptr_t>(to)};
 }

@@ -51,11 +51,13 @@ inline bool isPooled(const Text& text) { return text.word != 0 && !isInline(text
 
 // The length byte of a pooled text's stored form; `text` must be pooled.
 inline const char* storedOf(const Text& text) {
+  assert(isPooled(text));
   return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(text.word));
 }
 
 // The text of `bytes`, at most kInlineTextLength of them, held in place; empty when there are none.
 inline Text inlineText(std::string_view bytes) {
+  assert(bytes.size() <= kInlineTextLength);
   if (bytes.empty()) return Text{};
   unsigned char form[8] = {};
   form[kInlineTextStart == 1 ? 0 : 7] = static_cast<unsigned char>(bytes.size() << 1 | 1);
@@ -69,6 +71,7 @@ inline Text inlineText(std::string_view bytes) {
 // whatever they are: the bytes are taken in one load. Where the machine's byte order does not
 // allow that, as inlineText.
 inline Text inlineTextOfPadded(std::string_view bytes) {
+  assert(!bytes.empty() && bytes.size() <= kInlineTextLength);
   if constexpr (std::endian::native == std::endian::little) {
     // The bytes, their length and the mark of a text held in place, in one word.
     std::uint64_t word = 0;
@@ -102,6 +105,7 @@ std::string_view viewOf(const Text&&) = delete;
 // Writes the eight bytes of a field of up to eight bytes that starts with the bytes of `text`,
 // which must be held in place, and is padded with blanks, at `to`, in one move.
 inline void putInlineField(char* to, const Text& text) {
+  assert(isInline(text));
   unsigned char word[sizeof(Text)];
   std::memcpy(word, &text, sizeof(word));
   const auto length = static_cast<std::size_t>(text.word >> 1 & 7);
@@ -114,9 +118,19 @@ inline void putInlineField(char* to, const Text& text) {
   std::memcpy(to, field, sizeof(field));
 }
 
+// The most bytes that a stored form puts in front of its text's bytes: the length byte that says
+// the length follows, then the length's eight bytes.
+inline constexpr std::size_t kLongestStoredHeader = 1 + sizeof(std::uint64_t);
+
 // The size of the stored form of a text of `length` bytes: its length, then its bytes.
 inline std::size_t storedSize(std::size_t length) {
-  return (length < kLongTextLength ? 1 : 1 + sizeof(std::uint64_t)) + length;
+  return (length < kLongTextLength ? 1 : kLongestStoredHeader) + length;
+}
+
+// The room that the stored form of a text of `length` bytes takes where stored forms follow one
+// another: its size, made even, so that the next one starts at an even address too.
+inline std::size_t storedRoom(std::size_t length) {
+  return (storedSize(length) + 1) & ~std::size_t{1};
 }
 
 // Writes the stored form of `text` at `to`, which must be at an even address with room for
@@ -131,6 +145,8 @@ Text storeTextInFront(char* to, std::size_t length);
 // storeText for a text of 8 to 254 bytes, copying `copied` bytes from its start, at least its
 // size: a fixed size copies in fixed moves. There must be room for them after the length byte.
 inline Text storeShortText(char* to, std::string_view text, std::size_t copied) {
+  assert(text.size() > kInlineTextLength && text.size() < kLongTextLength);
+  assert(copied >= text.size() && (reinterpret_cast<std::uintptr_t>(to) & 1) == 0);
   to[0] = static_cast<char>(text.size());
   std::memcpy(to + 1, text.data(), copied);
   return Text{reinterpret_cast<std::uintptr_t>(to)};

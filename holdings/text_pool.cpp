@@ -1,13 +1,14 @@
 #include "holdings/text_pool.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
 Text keepTextElsewhere(TextPool& pool, std::string_view text) {
-  // An even number of bytes, so that every stored form starts at an even address.
-  const std::size_t bytes = (storedSize(text.size()) + 1) & ~std::size_t{1};
+  assert(text.size() > kInlineTextLength);
+  const std::size_t bytes = storedRoom(text.size());
   if (text.size() >= kOwnBlockTextLength) {
     // Room in the list first, so that a refusal cannot lose a block that was made.
     pool.longTexts.reserve(pool.longTexts.size() + 1);
@@ -33,6 +34,8 @@ Text keepTextElsewhere(TextPool& pool, std::string_view text) {
 }
 
 Text adoptLongText(TextPool& pool, char* block, std::string_view text) {
+  assert(text.size() >= kOwnBlockTextLength);
+  assert(text.data() - block >= static_cast<std::ptrdiff_t>(kAdoptedTextFront));
   pool.longTexts.reserve(pool.longTexts.size() + 1);
   const std::size_t header = storedSize(text.size()) - text.size();
   char* bytes = block + (text.data() - block);

@@ -1,6 +1,7 @@
 #ifndef HOLDINGS_TEXT_POOL_H_
 #define HOLDINGS_TEXT_POOL_H_
 
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -44,8 +45,9 @@ Text keepTextElsewhere(TextPool& pool, std::string_view text);
 // copied from the text's start, at least its size; the block must have room for them after the
 // length byte.
 inline Text putShortText(TextPool& pool, std::string_view text, std::size_t copied) {
+  assert(!pool.blocks.empty() && pool.blockSize - pool.used > copied);
   const Text kept = storeShortText(pool.blocks.back().get() + pool.used, text, copied);
-  pool.used += (text.size() + 2) & ~std::size_t{1};
+  pool.used += storedRoom(text.size());
   return kept;
 }
 
@@ -61,9 +63,8 @@ inline Text keepText(TextPool& pool, std::string_view text) {
   return keepTextElsewhere(pool, text);
 }
 
-// The bytes that adoptLongText needs in front of a text, for its stored form's length: the length
-// byte that says the length follows, then the length's eight bytes.
-inline constexpr std::size_t kAdoptedTextFront = 1 + sizeof(std::uint64_t);
+// The bytes that adoptLongText needs in front of a text, for its stored form's length.
+inline constexpr std::size_t kAdoptedTextFront = kLongestStoredHeader;
 
 // Keeps `text`, of kOwnBlockTextLength bytes or more, where it stands: `block`, a block that
 // allocateBudgeted or resizeBudgeted gave, becomes the text's own block in `pool`, so that a long

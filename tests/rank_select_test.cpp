@@ -26,6 +26,7 @@ class RankSelectTest : public testing::TestWithParam<SizeCase> {};
 TEST_P(RankSelectTest, FreeSlotsAreTakenByRankAsFromAList) {
   const std::size_t size = GetParam().size;
   FreeSlots slots;
+  reserveFreeSlots(slots, size);
   freeAll(slots, size);
   std::vector<std::size_t> model(size);
   for (std::size_t i = 0; i < size; ++i) model[i] = i;
