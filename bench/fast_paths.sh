@@ -2,13 +2,14 @@
 # Measures what each fast path pays on a whole run: the program as it stands against the same
 # program built with one fast path replaced by the plainest way that writes the same bytes (each
 # patch in bench/without/ at the commit measured), on three inputs (generated holdings,
-# eight-byte symbols with many ties, a file shaped like a real listing) at each size, output to
-# the null device. The two programs are run in turn, RUNS times each; the table gives the median
+# eight-byte symbols with many ties, a file shaped like a real listing; INPUTS names others, such
+# as the tied symbols of bench/tied_symbols.py, "equal" and "alternating") at each size, output
+# to the null device. The two programs are run in turn, RUNS times each; the table gives the median
 # wall time of each and the median of the ratios of each pair, without / with: above 1 the fast
 # path pays. Pairs keep the ratio honest while the machine's speed drifts.
 #
-#   [AT=COMMIT] [FAST_PATHS='NAME ...'] bench/fast_paths.sh [RUNS] [SIZES...]
-#                                                        (defaults: HEAD, 5 1000000 10000000)
+#   [AT=COMMIT] [FAST_PATHS='NAME ...'] [INPUTS='NAME ...'] bench/fast_paths.sh [RUNS] [SIZES...]
+#                     (defaults: HEAD, every patch, generated eight_byte listing_like, 5 1000000 10000000)
 # A measuring patch lives only while its path is judged: once judged, the patch is removed and the
 # figure names the commit it was measured at, whose bench/without/ still holds it. AT names that
 # commit; both programs are built from it. Run from a checkout of the project; needs git,
@@ -60,14 +61,17 @@ seconds() {
   echo "$EPOCHREALTIME - $start" | bc -l
 }
 
+read -r -a inputs <<< "${INPUTS:-generated eight_byte listing_like}"
 printf '%-14s %10s %-24s %9s %9s %7s\n' input holdings 'fast path' 'with' 'without' 'ratio'
 for count in "${sizes[@]}"; do
-  for input in generated eight_byte listing_like; do
+  for input in "${inputs[@]}"; do
     file=$work/$input.txt
     case $input in
       generated) "$work/generator/bench/generate_holdings" "$count" 1 > "$file" ;;
       eight_byte) python3 "$work/tree-with/bench/eight_byte_symbols.py" "$count" > "$file" ;;
       listing_like) python3 "$work/tree-with/bench/listing_like.py" "$count" > "$file" ;;
+      equal | alternating) python3 "$work/tree-with/bench/tied_symbols.py" "$input" "$count" > "$file" ;;
+      *) echo "no input named $input" >&2; exit 2 ;;
     esac
     printf '%s\n%s\n' "$file" "$(sed -n 2p "$file" | cut -d' ' -f1)" > "$work/typed"
     "$work/with" < "$work/typed" > "$work/expected" || true
