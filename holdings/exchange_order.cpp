@@ -27,17 +27,20 @@
 
 namespace {
 
-// The place after the run of equal keys that starts at `start`, as `startsGroup` marks them.
-std::size_t groupEndFrom(const std::vector<bool>& startsGroup, std::size_t start) {
+// The place after the group that starts at `start` in `order`, whose words hold a group's key
+// above an index of `indexBits` bits.
+std::size_t groupEndFrom(std::size_t n, const std::uint64_t order[], int indexBits,
+                         std::size_t start) {
+  const std::uint64_t key = order[start] >> indexBits;
   std::size_t end = start + 1;
-  while (end < startsGroup.size() && !startsGroup[end]) ++end;
+  while (end < n && order[end] >> indexBits == key) ++end;
   return end;
 }
 
 // arrangeGroup, for a group of plain indices whose counts `smaller` tells, which holds, by
-// position, the entries whose symbols are smaller; `entryCount` is the size of the table.
+// position, the `smallerInTable` entries whose symbols are smaller.
 void arrangeGroupBySet(std::uint64_t* group, std::size_t groupSize, const PositionSet& smaller,
-                       std::size_t entryCount, std::uint64_t* circle, FreeSlots& freeSlots) {
+                       std::size_t smallerInTable, std::uint64_t* circle, FreeSlots& freeSlots) {
   // Entries are table indices, which fit a std::size_t.
   const auto entry = [group](std::size_t k) { return static_cast<std::size_t>(group[k]); };
   std::uint64_t smallerBefore = countBelow(smaller, entry(0));
@@ -50,7 +53,7 @@ void arrangeGroupBySet(std::uint64_t* group, std::size_t groupSize, const Positi
     smallerBefore = count;
   }
   group[groupSize - 1] |= smallerBefore << kGroupCountShift;
-  arrangeGroup(group, groupSize, countBelow(smaller, entryCount), circle, freeSlots);
+  arrangeGroup(group, groupSize, smallerInTable, circle, freeSlots);
 }
 
 // An ordering key's byte in each lane: lane 0 is the length, lanes 1 to 8 the bytes from the
@@ -198,28 +201,11 @@ void packKeys(std::size_t n, const Text symbols[], const KeyPacking& packing,
   }
 }
 
-// Sorts the packed numbers in `order` (each an entry's key above its index, which ascend) by key,
-// keeping ties in table order, through `spare`; leaves the indices alone in `order` and marks in
-// `startsGroup` the first place of each run of equal keys.
-void sortPackedKeys(Words& order, Words& spare, std::size_t n, int indexBits, int keyBits,
-                    std::vector<bool>& startsGroup) {
-  radixSortBits(order, spare, n, indexBits, indexBits + keyBits);
-  startsGroup.assign(n, false);
-  const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
-  std::uint64_t previousKey = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t key = order[i] >> indexBits;
-    startsGroup[i] = i == 0 || key != previousKey;
-    previousKey = key;
-    order[i] &= indexMask;
-  }
-}
-
-// The same result as packKeys followed by sortPackedKeys and splitTyingRuns, for keys too varied
-// to pack beside the indices: the entries sorted by their first eight bytes, and where those
-// tie, by the whole symbols, equal ones in table order.
-void orderByComparing(std::size_t n, const Text symbols[], std::uint64_t order[],
-                      std::vector<bool>& startsGroup) {
+// The same result as packKeys, radixSortBits and splitTyingRuns, for keys too varied to pack
+// beside the indices: the entries sorted by their first eight bytes, and where those tie, by the
+// whole symbols, equal ones in table order, each word the number of its group of equal symbols
+// above its index, of `indexBits` bits.
+void orderByComparing(std::size_t n, const Text symbols[], int indexBits, std::uint64_t order[]) {
   struct Entry {
     std::uint64_t bytes;
     std::uint64_t index;
@@ -231,51 +217,69 @@ void orderByComparing(std::size_t n, const Text symbols[], std::uint64_t order[]
     const int c = viewOf(symbols[a.index]).compare(viewOf(symbols[b.index]));
     return c < 0 || (c == 0 && a.index < b.index);
   });
-  startsGroup.assign(n, false);
+  std::uint64_t group = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    order[i] = entries[i].index;
-    startsGroup[i] = i == 0 || entries[i].bytes != entries[i - 1].bytes ||
-                     viewOf(symbols[order[i]]) != viewOf(symbols[order[i - 1]]);
+    if (i > 0 && (entries[i].bytes != entries[i - 1].bytes ||
+                  viewOf(symbols[entries[i].index]) != viewOf(symbols[entries[i - 1].index]))) {
+      ++group;
+    }
+    order[i] = group << indexBits | entries[i].index;
   }
 }
 
-// Long symbols that share their first eight bytes have equal keys: orders each such run by the
-// whole symbols, equal ones in table order, and marks where their groups start.
-void splitTyingRuns(std::size_t n, const Text symbols[], std::uint64_t order[],
-                    std::vector<bool>& startsGroup) {
+// Long symbols that share their first eight bytes have equal keys: orders each such run of the
+// sorted words in `order` (each a key above an index of `indexBits` bits) by the whole symbols,
+// equal ones in table order, and then gives each word the number of its group of equal symbols
+// in place of its key.
+void splitTyingRuns(std::size_t n, const Text symbols[], int indexBits, std::uint64_t order[]) {
+  const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
+  const auto symbolAt = [&](std::size_t i) { return viewOf(symbols[order[i] & indexMask]); };
   for (std::size_t start = 0; start < n;) {
-    const std::size_t end = groupEndFrom(startsGroup, start);
-    if (end - start > 1 && viewOf(symbols[order[start]]).size() >= kTyingLength) {
-      std::sort(order + start, order + end, [symbols](std::uint64_t a, std::uint64_t b) {
-        const int c = viewOf(symbols[a]).compare(viewOf(symbols[b]));
+    const std::size_t end = groupEndFrom(n, order, indexBits, start);
+    if (end - start > 1 && symbolAt(start).size() >= kTyingLength) {
+      std::sort(order + start, order + end, [&](std::uint64_t a, std::uint64_t b) {
+        const int c = viewOf(symbols[a & indexMask]).compare(viewOf(symbols[b & indexMask]));
         return c < 0 || (c == 0 && a < b);
       });
-      for (std::size_t i = start + 1; i < end; ++i) {
-        startsGroup[i] = viewOf(symbols[order[i]]) != viewOf(symbols[order[i - 1]]);
-      }
     }
     start = end;
+  }
+  // A group of tying keys (the same key) ends where the symbol changes.
+  std::uint64_t group = 0;
+  std::uint64_t previous = order[0];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t word = order[i];
+    if (i > 0 && (word >> indexBits != previous >> indexBits || symbolAt(i) != symbolAt(i - 1))) {
+      ++group;
+    }
+    previous = word;
+    order[i] = group << indexBits | (word & indexMask);
   }
 }
 
 // Arranges each group of equal symbols in `order` (entries in symbol order, equal symbols in
-// table order, with `startsGroup` marking where each group starts) as the exchange sort leaves
-// it, through `spare`, which has room for the whole order. Groups are visited in ascending symbol
-// order, so when a group is arranged, `smaller` holds exactly the positions of the entries with
-// smaller symbols.
-void arrangeGroupsByPosition(std::size_t n, std::uint64_t order[],
-                             const std::vector<bool>& startsGroup, std::uint64_t spare[]) {
+// table order, each word a key that its group alone has above an index of `indexBits` bits) as
+// the exchange sort leaves it, through `spare`, which has room for the whole order. Groups are
+// visited in ascending symbol order, so when a group is arranged, `smaller` holds exactly the
+// positions of the entries with smaller symbols. The words of each group of more than one are
+// left as indices alone.
+void arrangeGroupsByPosition(std::size_t n, std::uint64_t order[], int indexBits,
+                             std::uint64_t spare[]) {
+  const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
   PositionSet smaller = emptyPositionSet(n);
   FreeSlots freeSlots;
   for (std::size_t groupStart = 0; groupStart < n;) {
-    const std::size_t groupEnd = groupEndFrom(startsGroup, groupStart);
+    const std::size_t groupEnd = groupEndFrom(n, order, indexBits, groupStart);
     if (groupEnd - groupStart > 1) {
+      for (std::size_t k = groupStart; k < groupEnd; ++k) order[k] &= indexMask;
       // No column has changed yet, so the free slots may grow here.
       reserveFreeSlots(freeSlots, groupEnd - groupStart);
-      arrangeGroupBySet(&order[groupStart], groupEnd - groupStart, smaller, n, spare, freeSlots);
+      // The groups before this one are the entries with smaller symbols.
+      arrangeGroupBySet(&order[groupStart], groupEnd - groupStart, smaller, groupStart, spare,
+                        freeSlots);
     }
     for (std::size_t k = groupStart; k < groupEnd; ++k) {
-      insertPosition(smaller, static_cast<std::size_t>(order[k]));
+      insertPosition(smaller, static_cast<std::size_t>(order[k] & indexMask));
     }
     groupStart = groupEnd;
   }
@@ -316,7 +320,7 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
   //   (sortKeysCountingSmaller)   into 64 bits, no symbol is 8 bytes  counts the smaller symbols
   //                               or longer, and the count fits too   before each entry on the way
   //   packed keys sorted plainly  the keys pack, but some symbol is   the order and a buffer, a
-  //   (sortPackedKeys)            pooled or the count does not fit    radix sort, then a counter
+  //   (radixSortBits)             pooled or the count does not fit    radix sort, then a counter
   //   symbols compared            the keys do not pack into 64 bits   sixteen bytes an entry and
   //   (orderByComparing)                                              std::sort, then the counter
   //
@@ -356,18 +360,17 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
 
   Words order(new std::uint64_t[n]);
   Words spare(new std::uint64_t[n]);
-  std::vector<bool> startsGroup;
   if (packing.fits) {
     packKeys(n, symbols, packing, order.get());
-    sortPackedKeys(order, spare, n, indexBits, packing.keyBits, startsGroup);
-    if (packing.tyingSymbols) splitTyingRuns(n, symbols, order.get(), startsGroup);
+    radixSortBits(order, spare, n, indexBits, indexBits + packing.keyBits);
+    if (packing.tyingSymbols) splitTyingRuns(n, symbols, indexBits, order.get());
   } else {
-    orderByComparing(n, symbols, order.get(), startsGroup);
+    orderByComparing(n, symbols, indexBits, order.get());
   }
-  arrangeGroupsByPosition(n, order.get(), startsGroup, spare.get());
-  const std::uint64_t all = ~std::uint64_t{0};
-  gather(n, order.get(), all, symbols, spare.get());
-  gather(n, order.get(), all, companyNames, spare.get());
-  gather(n, order.get(), all, sharePrices, spare.get());
-  gather(n, order.get(), all, shareCounts, spare.get());
+  arrangeGroupsByPosition(n, order.get(), indexBits, spare.get());
+  const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
+  gather(n, order.get(), indexMask, symbols, spare.get());
+  gather(n, order.get(), indexMask, companyNames, spare.get());
+  gather(n, order.get(), indexMask, sharePrices, spare.get());
+  gather(n, order.get(), indexMask, shareCounts, spare.get());
 }

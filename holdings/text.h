@@ -164,10 +164,7 @@ inline OrderingKey orderingKeyOf(const Text& text) {
   const std::string_view symbol = viewOf(text);
   if (symbol.empty()) return {};
   // A pooled text can be read eight bytes ahead; the bytes past its end are cleared.
-  unsigned char bytes[8];
-  std::memcpy(bytes, symbol.data(), sizeof(bytes));
-  std::uint64_t key = 0;
-  for (const unsigned char byte : bytes) key = key << 8 | byte;
+  std::uint64_t key = reverseBytes(loadWord(symbol.data()));
   if (symbol.size() < 8) key &= ~(~std::uint64_t{0} >> (8 * symbol.size()));
   return {.bytes = key, .length = std::min<std::uint64_t>(symbol.size(), kTyingLength)};
 }
