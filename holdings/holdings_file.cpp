@@ -21,9 +21,9 @@ std::string_view between(const char* first, const char* last) {
 }
 
 // The bytes past the buffer's capacity that are always there: one for the line end put after a
-// last line that has none, and room for what a lookup among recent names reads past a short name
-// at the end of a line.
-constexpr std::size_t kBufferPadding = 1 + kLookUpReads;
+// last line that has none, and room for what is read past a line end: a word, or the fixed-size
+// copy of a text that ends just before it.
+constexpr std::size_t kBufferPadding = 1 + kPaddedTextCopy + 8;
 
 // The bytes in front of the first line of the buffer, where a long text that keeps the buffer
 // writes its length (adoptLongText).
@@ -224,7 +224,7 @@ void readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
         names[k] = fields.companyName;
         sharedNames[k] = shared(names[k]);
         if (sharedNames[k]) lookups[k] = lookUpText(recentNames, names[k]);
-        symbols[i + got] = keepText(symbolPool, fields.symbol);
+        symbols[i + got] = keepPaddedText(symbolPool, fields.symbol);
         shareCounts[i + got] = fields.shareCount;
         sharePrices[i + got] = fields.sharePrice;
       }
@@ -232,7 +232,7 @@ void readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
         const auto k = static_cast<std::size_t>(j);
         companyNames[i + j] = sharedNames[k]
                                   ? keepRecentText(namePool, recentNames, lookups[k], names[k])
-                                  : keepText(namePool, names[k]);
+                                  : keepPaddedText(namePool, names[k]);
       }
       i += got;
     }
