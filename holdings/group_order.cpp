@@ -28,9 +28,7 @@ void arrangeGroup(std::uint64_t* group, std::size_t groupSize, std::uint64_t sma
         k + 1 < groupSize ? group[k + 1] >> kGroupCountShift : smallerInTable;
     const std::uint64_t moves = smallerToNext - (group[k] >> kGroupCountShift);
     group[k] = front << kGroupCountShift | (group[k] & kIndexMask);
-    // The same as (front + 1 + moves) % (k + 1), without a division in the usual case.
-    front += 1 + moves;
-    if (front > k) front = moves <= k ? front - (k + 1) : front % (k + 1);
+    front = (front + 1 + moves) % (k + 1);
   }
 
   freeAll(freeSlots, groupSize);

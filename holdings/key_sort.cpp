@@ -223,23 +223,13 @@ void sortByDigit(const CountingSort& sort, DigitPass<Layers>& pass, std::uint64_
 // same room; the entries' keys agree except in their lowest `bitsLeft` bits.
 void sortPart(const CountingSort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
               std::size_t size, int bitsLeft, std::uint64_t prefix, bool top, std::size_t depth) {
-  if (!top && bitsLeft > 0) {
-    // Bits that all the part's keys share need no pass: a large group of equal symbols, alone in
-    // its part, is then done at once. They join the prefix.
-    const std::uint64_t keyMask = ((std::uint64_t{1} << bitsLeft) - 1) << sort.indexBits;
-    std::uint64_t differing = 0;
-    for (std::size_t i = 1; i < size; ++i) differing |= (from[i] ^ from[0]) & keyMask;
-    const int differingBits = static_cast<int>(std::bit_width(differing >> sort.indexBits));
-    const int shared = bitsLeft - differingBits;
-    if (shared > 0) {
-      const std::uint64_t sharedBits =
-          from[0] >> (sort.indexBits + differingBits) & ((std::uint64_t{1} << shared) - 1);
-      prefix = prefix << shared | sharedBits;
-      bitsLeft = differingBits;
-    }
+  // A part of one entry is in its place: its key is the prefix and the bits it has left. The top
+  // part has at least two entries.
+  if (size == 1 && bitsLeft > 0) {
+    prefix =
+        prefix << bitsLeft | (from[0] >> sort.indexBits & ((std::uint64_t{1} << bitsLeft) - 1));
+    bitsLeft = 0;
   }
-  // A part of one entry gets here too: all its key bits are shared ones. The top part has at
-  // least two entries.
   if (bitsLeft == 0) {
     if (from != sort.words + at) std::memcpy(sort.words + at, from, size * sizeof(*from));
     placeGroup(sort, at, size, prefix);
