@@ -18,15 +18,11 @@
 // How many of a text's first bytes a slot of recent texts holds, besides its length.
 inline constexpr std::size_t kSlotTextBytes = 23;
 
-// How many bytes lookUpText reads from a text's start, past its end for a shorter one.
-inline constexpr std::size_t kLookUpReads = 24;
-
 // The lengths of the texts that a table of recent texts shares: from the shortest that is not
 // held in place to the longest whose length takes one byte in a pool, but for those longer than a
-// slot holds and shorter than kShortestLongSharedText. Copying those costs less than looking them
-// up and comparing the rest of their bytes with a copy.
+// slot holds and shorter than kPaddedTextCopy. keepPaddedText copies those in one fixed move,
+// which costs less than looking them up and comparing the rest of their bytes with a copy.
 inline constexpr std::size_t kShortestSharedText = kInlineTextLength + 1;
-inline constexpr std::size_t kShortestLongSharedText = 32;
 inline constexpr std::size_t kLongestSharedText = kLongTextLength - 1;
 
 // The texts that a reading kept most lately, one in each slot, found by a hash of their length
@@ -50,12 +46,11 @@ struct RecentTexts {
 void prepareRecentTexts(RecentTexts& recent, std::int32_t count);
 
 // Whether keepRecentText shares `text`: whether its length is kShortestSharedText to
-// kSlotTextBytes, or kShortestLongSharedText to kLongestSharedText.
+// kSlotTextBytes, or kPaddedTextCopy to kLongestSharedText.
 inline bool sharedLength(std::string_view text) {
   // Both tests are made, without a branch between them that would go either way.
   const int held = text.size() - kShortestSharedText <= kSlotTextBytes - kShortestSharedText;
-  const int longer =
-      text.size() - kShortestLongSharedText <= kLongestSharedText - kShortestLongSharedText;
+  const int longer = text.size() - kPaddedTextCopy <= kLongestSharedText - kPaddedTextCopy;
   return (held | longer) != 0;
 }
 
@@ -65,8 +60,9 @@ struct TextLookup {
   std::uint64_t bytes[3] = {};
 };
 
-// The lookup of `text`, whose length sharedLength allows and from whose start kLookUpReads bytes
-// are readable, in `recent`, which must have a slot.
+// The lookup of `text`, whose length sharedLength allows and which is followed by at least
+// kPaddedTextCopy more readable bytes, in `recent`, which must have a slot. It starts fetching the
+// slot, so that a reader that looks up several texts before it keeps them waits for memory once.
 inline TextLookup lookUpText(const RecentTexts& recent, std::string_view text) {
   assert(!recent.slots.empty() && sharedLength(text));
   const std::uint64_t first = loadWord(text.data());
@@ -87,6 +83,7 @@ inline TextLookup lookUpText(const RecentTexts& recent, std::string_view text) {
   // The top bits, which every bit of the bytes reaches.
   const int slotBits = std::countr_zero(recent.slots.size());
   lookup.slot = slotBits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - slotBits));
+  prefetch(&recent.slots[lookup.slot]);
   return lookup;
 }
 
@@ -97,7 +94,7 @@ inline bool slotAgrees(const RecentText& slot, const TextLookup& lookup) {
          slot.bytes[1] == lookup.bytes[1] && slot.bytes[2] == lookup.bytes[2];
 }
 
-// keepText for the text that `lookup` was made of: the copy that its slot holds when that is
+// keepPaddedText for the text that `lookup` was made of: the copy that its slot holds when that is
 // of the same bytes, or else a new copy, which the slot then holds.
 inline Text keepRecentText(TextPool& pool, RecentTexts& recent, const TextLookup& lookup,
                            std::string_view text) {
@@ -108,7 +105,7 @@ inline Text keepRecentText(TextPool& pool, RecentTexts& recent, const TextLookup
                    text.size() - kSlotTextBytes) == 0)) {
     return slot.kept;
   }
-  const Text kept = keepText(pool, text);
+  const Text kept = keepPaddedText(pool, text);
   slot.kept = kept;
   std::copy(std::begin(lookup.bytes), std::end(lookup.bytes), std::begin(slot.bytes));
   return kept;

@@ -93,8 +93,7 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
   };
   for (std::int32_t firstRow = 0; firstRow < rows; firstRow += kRowsPerBatch) {
     const std::int32_t lastRow = std::min(rows, firstRow + kRowsPerBatch);
-    // A first touch of each symbol, in a loop that does nothing else, so that the reads of pooled
-    // symbols from memory overlap.
+    // A first touch of each symbol, in a loop that does nothing else, so that the reads overlap.
     const std::int32_t first = 3 * firstRow;
     const std::int32_t last = std::min(holdingCount, 3 * lastRow);
     std::size_t longest = 0;
@@ -155,8 +154,15 @@ std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t 
     }
     return -1;
   }
+  // The first eight stored bytes of a pooled symbol (its length, then its first bytes) are
+  // compared with those the wanted one would have in a single step, which keeps the loop free of
+  // branches that go either way, so that many symbols are read from memory at once. Only when they
+  // agree is the rest compared.
+  const std::uint64_t head = pooledHeadOf(wanted);
   for (std::int32_t i = 0; i < holdingCount; ++i) {
-    if (viewOf(symbols[i]) == wanted) return i;
+    if (isPooled(symbols[i]) && pooledHead(symbols[i]) == head && viewOf(symbols[i]) == wanted) {
+      return i;
+    }
   }
   return -1;
 }

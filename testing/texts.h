@@ -9,7 +9,6 @@
 
 #include "holdings/holdings_file.h"
 #include "holdings/holdings_table.h"
-#include "holdings/recent_texts.h"
 
 // Keeps each of `values` in `pool` and returns them in order.
 inline std::vector<Text> keepTexts(TextPool& pool, const std::vector<std::string_view>& values) {
@@ -26,16 +25,16 @@ inline std::vector<std::string_view> viewsOf(const std::vector<Text>& texts) {
 }
 
 // Text lengths on each side of every size the program treats specially, ascending: held in
-// place (7), the shortest of the longer names that recent names share (32), a one-byte length
-// (255), the first text block, each doubled block up to a block of its own, the last block size,
-// the 128 KiB read block, each ±1, and a few MiB.
+// place (7), copied in fixed moves (32), a one-byte length (255), the first text block, each
+// doubled block up to a block of its own, the last block size, the 128 KiB read block, each ±1,
+// and a few MiB.
 inline std::vector<std::size_t> textLengthsAroundSpecialSizes() {
   std::vector<std::size_t> lengths;
   for (const std::size_t size :
-       {kInlineTextLength, kShortestLongSharedText, std::size_t{kLongTextLength},
-        kFirstTextBlockBytes, 2 * kFirstTextBlockBytes, 4 * kFirstTextBlockBytes,
-        8 * kFirstTextBlockBytes, 16 * kFirstTextBlockBytes, 32 * kFirstTextBlockBytes,
-        kHoldingsBlockBytes, kOwnBlockTextLength, kLastTextBlockBytes}) {
+       {kInlineTextLength, kPaddedTextCopy, std::size_t{kLongTextLength}, kFirstTextBlockBytes,
+        2 * kFirstTextBlockBytes, 4 * kFirstTextBlockBytes, 8 * kFirstTextBlockBytes,
+        16 * kFirstTextBlockBytes, 32 * kFirstTextBlockBytes, kHoldingsBlockBytes,
+        kOwnBlockTextLength, kLastTextBlockBytes}) {
     for (const std::size_t length : {size - 1, size, size + 1}) lengths.push_back(length);
   }
   lengths.push_back(std::size_t{3} << 20);

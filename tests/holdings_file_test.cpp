@@ -42,10 +42,10 @@ void PrintTo(const RecordCase& c, std::ostream* out) { *out << '"' << c.line << 
 
 class ScanRecordTest : public testing::TestWithParam<RecordCase> {};
 
-// The fields that the record scanner finds in `line`, given with its line end. The texts are views
-// into `padded`.
+// The fields that the record scanner finds in `line`, given with its line end and the bytes that
+// the scanner may read past it. The texts are views into `padded`.
 RecordFields scanned(const std::string& line, std::string& padded) {
-  padded = line + '\n';
+  padded = line + '\n' + std::string(kRecordScanReadsPast, '\0');
   RecordFields fields;
   EXPECT_EQ(scanRecord(padded.data(), padded.data() + padded.size(), fields),
             padded.data() + line.size());
@@ -402,9 +402,9 @@ TEST(ReadHoldingsTest, LinesThatSpanBlocksAreReadWhole) {
   }
 }
 
-// Every record is read and the line after the records stays unread, whatever the count, with
-// names that repeat among them.
-TEST(ReadHoldingsTest, EveryRecordIsReadAndNoMore) {
+// Records are read in batches of 16: counts on both sides of one batch and of two, each with a
+// line after the records that must stay unread, and names that repeat within a batch.
+TEST(ReadHoldingsTest, CountsAroundABatchReadEveryRecordAndNoMore) {
   for (const std::size_t count : std::vector<std::size_t>{15, 16, 17, 31, 32, 33}) {
     std::string content = std::to_string(count) + "\n";
     for (std::size_t i = 0; i < count; ++i) {
@@ -445,9 +445,9 @@ TEST(ReadHoldingsTest, ANameMetAgainSharesItsFirstCopy) {
 }
 
 // Record lines of every shape the reader splits, each read within a file as the plain model of
-// the rules reads it alone: fields of every length up to five words, texts on each side of the
-// sizes that are kept in place (7 bytes) and that recent names share (8 to 23, and from 32), and
-// lines that stand close to the end of what a read gave.
+// the rules reads it alone: fields that end on each side of every eight-byte word the scan looks
+// at, texts on each side of the sizes that are kept in place (7 bytes) and copied in one fixed
+// move (32), and lines that stand close to the end of what a read gave.
 TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
   const std::vector<std::string> symbols = {"", "A", "ABCDEFG", "AB#", "\xC3\xA9", "X\tY", "12"};
   const std::vector<std::string> names = {
@@ -481,7 +481,7 @@ TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
     line += pick(tails);
     lines.push_back(line);
   }
-  // Line ends at every length up to five words, whichever field they end.
+  // Line ends at every place of the first five words, whichever field they end.
   std::vector<std::size_t> lengths;
   for (std::size_t length = 2; length <= 41; ++length) lengths.push_back(length);
   for (const std::size_t length : lengths) {
@@ -510,8 +510,8 @@ TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
   }
 }
 
-// Lines that end just before the end of what the first read gave: a lookup among recent names
-// reads past a short name there, into the padding after the block. The first read
+// Lines that end just before the end of what the first read gave: the scan and the copies of
+// short texts read past a line's end there, into the padding after the block. The first read
 // fills the block from the file's start, so a line's place in the file is its place in the
 // block. The sanitizer build sees any read past the block.
 TEST(ReadHoldingsTest, LongLinesCloseToTheEndOfARead) {
