@@ -318,7 +318,8 @@ long readCallNumber() {
   char byte = 0;
   // Once the child has said it is about to read, the first call it is seen waiting in is read.
   if (child > 0 && read(ready[0], &byte, 1) == 1) {
-    waitFor([&number, child] { return (number = systemCallOf(child)) >= 0; });
+    waitFor([&number, child] { return (number = systemCallOf(child)) >= 0; },
+            [child] { return isAlive(child); });
   }
   for (const int fd : {ready[0], ready[1], never[0], never[1]}) close(fd);
   if (child > 0) {

@@ -1,6 +1,7 @@
 #ifndef TESTS_SYSTEM_CALLS_H_
 #define TESTS_SYSTEM_CALLS_H_
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -14,16 +15,30 @@
 // What a process is doing, as Linux's /proc shows it, and what a pipe holds, so that a test can
 // wait for the state that the program is in rather than for a while.
 
-// Waits up to 20 seconds until `reached()` is true; false when it never was. The system tells no
-// one when such a state changes, so it is looked at again every 200 microseconds.
-template <typename Reached>
-bool waitFor(Reached reached) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+// Waits until `reached()` is true, and returns true; false once `possible()` says that it can no
+// longer come, as when the process it waits for has ended. The system tells no one when such a
+// state changes, so it is looked at again each time this thread gets the processor back. No timer
+// ends the wait: a program that never gets there is ended by the test's own time limit.
+template <typename Reached, typename Possible>
+bool waitFor(Reached reached, Possible possible) {
   while (!reached()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (!possible()) return false;
+    std::this_thread::yield();
   }
   return true;
+}
+
+// Whether process `pid` has not ended: it runs, sleeps or is stopped, and is no zombie
+// (/proc/PID/stat).
+inline bool isAlive(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(file, stat)) return false;
+  // The state follows the command's name, which ends with the last ')'.
+  const std::size_t nameEnd = stat.rfind(')');
+  if (nameEnd == std::string::npos || nameEnd + 2 >= stat.size()) return false;
+  const char state = stat[nameEnd + 2];
+  return state != 'Z' && state != 'X';
 }
 
 // The number of the system call that `pid` waits in (/proc/PID/syscall), or -1 when it is
@@ -53,14 +68,15 @@ inline bool isPoll(long number) {
   return false;
 }
 
-// Waits up to 20 seconds until `pid` waits in poll; false when it never did.
+// Waits until `pid` waits in poll; false when it ended first.
 inline bool waitsInPoll(pid_t pid) {
-  return waitFor([pid] { return isPoll(systemCallOf(pid)); });
+  return waitFor([pid] { return isPoll(systemCallOf(pid)); }, [pid] { return isAlive(pid); });
 }
 
-// Waits up to 20 seconds until `pid` waits in system call `number`; false when it never did.
+// Waits until `pid` waits in system call `number`; false when it ended first.
 inline bool waitsIn(pid_t pid, long number) {
-  return waitFor([pid, number] { return systemCallOf(pid) == number; });
+  return waitFor([pid, number] { return systemCallOf(pid) == number; },
+                 [pid] { return isAlive(pid); });
 }
 
 // Whether signal `number` is pending for `pid`, sent but not yet taken (/proc/PID/status).
@@ -76,22 +92,30 @@ inline bool signalPending(pid_t pid, int number) {
   return false;
 }
 
-// Waits up to 20 seconds until signal `number`, sent to `pid`, has been taken, and `pid` waits
-// in a system call again (in poll, when `inPoll`); false when it has not.
+// Waits until signal `number`, sent to `pid`, has been taken, and `pid` waits in a system call
+// again (in poll, when `inPoll`); false when it ended first.
 inline bool tookSignalAndWaits(pid_t pid, int number, bool inPoll) {
-  return waitFor([pid, number, inPoll] {
-    const long call = signalPending(pid, number) ? -1 : systemCallOf(pid);
-    return inPoll ? isPoll(call) : call >= 0;
-  });
+  return waitFor(
+      [pid, number, inPoll] {
+        const long call = signalPending(pid, number) ? -1 : systemCallOf(pid);
+        return inPoll ? isPoll(call) : call >= 0;
+      },
+      [pid] { return isAlive(pid); });
 }
 
-// Waits up to 20 seconds until the pipe that `fd` writes to holds nothing: its reader has taken
-// all that was written; false when it has not.
+// Waits until the pipe that `fd` writes to holds nothing: its reader has taken all that was
+// written; false when the pipe has no reader left, which could take the rest.
 inline bool readerTookAll(int fd) {
-  return waitFor([fd] {
-    int held = 0;
-    return ioctl(fd, FIONREAD, &held) == 0 && held == 0;
-  });
+  return waitFor(
+      [fd] {
+        int held = 0;
+        return ioctl(fd, FIONREAD, &held) == 0 && held == 0;
+      },
+      [fd] {
+        // A pipe's write end reports an error once every read end is closed.
+        pollfd end{.fd = fd, .events = 0, .revents = 0};
+        return poll(&end, 1, 0) >= 0 && (end.revents & (POLLERR | POLLNVAL)) == 0;
+      });
 }
 
 #endif  // TESTS_SYSTEM_CALLS_H_

@@ -37,9 +37,11 @@ bool sameSettings(const termios& a, const termios& b) {
          a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
-// Whether `terminal` is, within 20 seconds, in the wait's mode: no echo, no line editing.
-bool takesSingleKeys(const Terminal& terminal) {
-  return waitFor([&terminal] { return (terminal.settings().c_lflag & (ICANON | ECHO)) == 0; });
+// Waits until `terminal` is in the wait's mode, no echo and no line editing, and returns true;
+// false when `owner`, the process that would put it there, ended first.
+bool takesSingleKeys(const Terminal& terminal, pid_t owner) {
+  return waitFor([&terminal] { return (terminal.settings().c_lflag & (ICANON | ECHO)) == 0; },
+                 [owner] { return isAlive(owner); });
 }
 
 // The program started on a pseudo-terminal and brought to its wait for a key.
@@ -101,8 +103,8 @@ class WaitingProgram {
   pid_t child() const { return child_; }
   const termios& before() const { return before_; }
 
-  // Whether the terminal is, within 20 seconds, in the wait's mode.
-  bool singleKeys() { return takesSingleKeys(terminal_); }
+  // Waits until the terminal is in the wait's mode; false when the program ended first.
+  bool singleKeys() { return takesSingleKeys(terminal_, child_); }
 
   // Waits up to 20 seconds for the program to end; false when it did not.
   bool waitForEnd() {
@@ -349,7 +351,7 @@ TEST(TerminalRedirectedStopTest, OutputIsTheSameAfterAStop) {
     waitpid(shell, &ignored, 0);
   };
   terminal.type("holdings.txt\nKO\n");
-  if (!takesSingleKeys(terminal)) {
+  if (!takesSingleKeys(terminal, shell)) {
     end();
     FAIL() << "the wait did not start";
   }
@@ -363,7 +365,7 @@ TEST(TerminalRedirectedStopTest, OutputIsTheSameAfterAStop) {
   ASSERT_EQ(kill(program, SIGTSTP), 0);
   ASSERT_TRUE(terminal.readUntil(seen, "STOPPED", std::chrono::seconds(20))) << seen;
   terminal.type("\n");
-  ASSERT_TRUE(takesSingleKeys(terminal)) << "the wait did not take single keys again";
+  ASSERT_TRUE(takesSingleKeys(terminal, shell)) << "the wait did not take single keys again";
   terminal.type("x");
   int status = 0;
   const auto deadline = Clock::now() + std::chrono::seconds(20);
