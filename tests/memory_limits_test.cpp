@@ -18,10 +18,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "tests/system_calls.h"
-
 #include "console/platform.h"
 #include "tests/sanitizers.h"
+#include "tests/system_calls.h"
 #endif
 
 namespace {

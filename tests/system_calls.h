@@ -2,11 +2,12 @@
 #define TESTS_SYSTEM_CALLS_H_
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 
-#include <chrono>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,15 +29,16 @@ bool waitFor(Reached reached, Possible possible) {
   return true;
 }
 
-// Whether process `pid` has not ended: it runs, sleeps or is stopped, and is no zombie
-// (/proc/PID/stat).
+// Whether process `pid` has not ended: it still exists and, where the system shows its state
+// (/proc/PID/stat), is no zombie.
 inline bool isAlive(pid_t pid) {
+  if (kill(pid, 0) != 0 && errno == ESRCH) return false;
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
   std::string stat;
-  if (!std::getline(file, stat)) return false;
+  if (!std::getline(file, stat)) return true;
   // The state follows the command's name, which ends with the last ')'.
   const std::size_t nameEnd = stat.rfind(')');
-  if (nameEnd == std::string::npos || nameEnd + 2 >= stat.size()) return false;
+  if (nameEnd == std::string::npos || nameEnd + 2 >= stat.size()) return true;
   const char state = stat[nameEnd + 2];
   return state != 'Z' && state != 'X';
 }
@@ -112,9 +114,9 @@ inline bool readerTookAll(int fd) {
         return ioctl(fd, FIONREAD, &held) == 0 && held == 0;
       },
       [fd] {
-        // A pipe's write end reports an error once every read end is closed.
+        // A pipe's write end reports an error, or a hang-up, once every read end is closed.
         pollfd end{.fd = fd, .events = 0, .revents = 0};
-        return poll(&end, 1, 0) >= 0 && (end.revents & (POLLERR | POLLNVAL)) == 0;
+        return poll(&end, 1, 0) >= 0 && (end.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
       });
 }
 
