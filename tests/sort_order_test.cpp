@@ -209,6 +209,30 @@ TEST(SortOrderTest, LargeTablesMatchTheQueueModel) {
   ASSERT_EQ(sortedIndices(symbols), queueModelOrder(symbols));
 }
 
+// Symbols of eight bytes are told apart by their keys alone, those of nine or more tie on their
+// first eight bytes and are ordered whole: tables of symbols that share their first seven bytes,
+// with none longer than eight and then with some of nine and more.
+TEST(SortOrderTest, MatchesTheExchangeSortOnEachSideOfTheLengthFromWhichKeysTie) {
+  using namespace std::string_view_literals;
+  const std::vector<std::string_view> upToEight = {
+      "ABCDEFG", "ABCDEFGH", "ABCDEFGA", "ABCDEFG\0"sv, "ABCDEFG\xFF", "ABCDEFF", "ABCDEFGZ"};
+  const std::vector<std::string_view> withNine = [&upToEight] {
+    std::vector<std::string_view> all = upToEight;
+    all.insert(all.end(), {"ABCDEFGHI", "ABCDEFGHA", "ABCDEFGH\0"sv, "ABCDEFGHIJ"});
+    return all;
+  }();
+  RandomSizes random(9);
+  for (const auto* pool : {&upToEight, &withNine}) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<std::string_view> symbols;
+      for (int i = 0; i < 500; ++i) symbols.push_back((*pool)[random() % pool->size()]);
+      expectSameOrder(symbols, std::to_string(pool->size()) + " symbols, round " +
+                                   std::to_string(round));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(SortOrderTest, MatchesTheExchangeSortWhenSymbolsTakeEveryByteValue) {
   // Random bytes at every one of the first eight places are too many values to pack with the
   // entry's index into 64 bits, so these tables are ordered by comparing their symbols.
