@@ -12,7 +12,6 @@
 
 #include "holdings/group_order.h"
 #include "holdings/key_sort.h"
-#include "holdings/machine_words.h"
 #include "holdings/rank_select.h"
 
 // How the exchange sort places each group of equal symbols is group_order.h's to tell. Before
@@ -298,19 +297,11 @@ void setBits(std::int32_t& value, std::uint64_t bits) {
 // Moves entry order[i] & indexMask of `column` to index i, through `scratch`, which has room for
 // n words. Gathering through a copy reads the old places in any order but writes the new ones in
 // sequence, which keeps many reads in flight at once; walking the permutation's cycles in place
-// would wait on every read in turn. A column larger than the caches is read from memory at every
-// place, so each read is asked for kGatherAhead places before it is needed, further ahead than
-// the processor looks by itself.
+// would wait on every read in turn.
 template <typename Value>
 void gather(std::size_t n, const std::uint64_t order[], std::uint64_t indexMask, Value column[],
             std::uint64_t scratch[]) {
-  constexpr std::size_t kGatherAhead = 128;
-  const std::size_t ahead = n > kGatherAhead ? n - kGatherAhead : 0;
-  for (std::size_t i = 0; i < ahead; ++i) {
-    prefetch(&column[order[i + kGatherAhead] & indexMask]);
-    scratch[i] = bitsOf(column[order[i] & indexMask]);
-  }
-  for (std::size_t i = ahead; i < n; ++i) scratch[i] = bitsOf(column[order[i] & indexMask]);
+  for (std::size_t i = 0; i < n; ++i) scratch[i] = bitsOf(column[order[i] & indexMask]);
   for (std::size_t i = 0; i < n; ++i) setBits(column[i], scratch[i]);
 }
 

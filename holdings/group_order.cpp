@@ -5,10 +5,6 @@
 
 namespace {
 
-// Groups up to this size are put in order by moving entries directly, larger ones through a
-// search of free slots. Both give the same order; the size changes only speed.
-constexpr std::size_t kSmallGroup = 96;
-
 constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kGroupCountShift) - 1;
 
 }  // namespace
@@ -32,23 +28,12 @@ void arrangeGroup(std::uint64_t* group, std::size_t groupSize, std::uint64_t sma
         k + 1 < groupSize ? group[k + 1] >> kGroupCountShift : smallerInTable;
     const std::uint64_t moves = smallerToNext - (group[k] >> kGroupCountShift);
     group[k] = front << kGroupCountShift | (group[k] & kIndexMask);
-    // The same as (front + 1 + moves) % (k + 1), without a division in the usual case.
-    front += 1 + moves;
-    if (front > k) front = moves <= k ? front - (k + 1) : front % (k + 1);
+    front = (front + 1 + moves) % (k + 1);
   }
 
-  if (groupSize <= kSmallGroup) {
-    // Few enough to insert each arrival where it goes, moving the ones behind it.
-    for (std::size_t k = 0; k < groupSize; ++k) {
-      const auto at = static_cast<std::size_t>(group[k] >> kGroupCountShift);
-      std::copy_backward(circle + at, circle + k, circle + k + 1);
-      circle[at] = group[k] & kIndexMask;
-    }
-  } else {
-    freeAll(freeSlots, groupSize);
-    for (std::size_t k = groupSize; k-- > 0;) {
-      circle[takeFree(freeSlots, group[k] >> kGroupCountShift)] = group[k] & kIndexMask;
-    }
+  freeAll(freeSlots, groupSize);
+  for (std::size_t k = groupSize; k-- > 0;) {
+    circle[takeFree(freeSlots, group[k] >> kGroupCountShift)] = group[k] & kIndexMask;
   }
   const auto split = static_cast<std::size_t>(front);
   std::copy(circle + split, circle + groupSize, group);

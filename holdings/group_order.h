@@ -13,8 +13,8 @@
 // that symbol's entries. For one symbol, the number of moves between two of its entries is the
 // number of smaller symbols standing between them in the table; a queue that is only ever rotated
 // and appended to is a circle with a moving front, so each entry's arrival is an insertion just
-// before the front: a small group makes the insertions as they come, a large one resolves them
-// from last to first against a counter of free slots.
+// before the front, and the insertions are resolved from last to first against a counter of free
+// slots.
 
 // While a group is arranged, each of its words holds an entry's index in the bits below this one
 // and a count from here up; both are below 2^32.

@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 // How the counts are made. A most significant digit first radix sort splits the entries by the
 // top digit of their keys, then each part by the next digit, and so on, keeping table order
@@ -43,19 +42,16 @@ constexpr LanesAbove kLanesAbove = lanesAbove();
 // before were smaller than each one: a tree of nodes of 16 counters, a layer of nodes for each
 // nibble of the digit, the most significant first. Counter w of a node counts the digits seen
 // that lead to that node and whose next nibble is below w. Updating all 16 counters of a node is
-// the same work whatever the nibble, which keeps the loop free of branches. The counters are
-// 16 bits wide, for fewer bytes to update, and are emptied into wider ones often enough.
+// the same work whatever the nibble, which keeps the loop free of branches.
 template <int Layers>
 struct SmallerDigits {
   // Layer k holds 16^k nodes, after those of the layers above it.
   static constexpr std::size_t kNodes = Layers == 2 ? 1 + 16 : 1 + 16 + 256;
-  static constexpr std::size_t kMostBetweenFlushes = 0xFFFF;
-  std::array<std::array<std::uint16_t, 16>, kNodes> recent{};
-  std::array<std::array<std::uint32_t, 16>, kNodes> earlier{};
+  std::array<std::array<std::uint32_t, 16>, kNodes> below{};
 };
 
 // Counts `digit` as seen by `counters` and returns how many of the digits seen before it were
-// smaller. At most kMostBetweenFlushes digits may be counted between two flushes.
+// smaller.
 template <int Layers>
 std::uint32_t countSmallerAndAdd(SmallerDigits<Layers>& counters, unsigned digit) {
   std::uint32_t smaller = 0;
@@ -63,32 +59,20 @@ std::uint32_t countSmallerAndAdd(SmallerDigits<Layers>& counters, unsigned digit
   for (int k = 0; k < Layers; ++k) {
     const std::size_t node = layerStart + (digit >> (4 * (Layers - k)));
     const unsigned nibble = (digit >> (4 * (Layers - 1 - k))) & 15;
-    smaller += counters.earlier[node][nibble] + counters.recent[node][nibble];
+    smaller += counters.below[node][nibble];
     // The lanes in a local copy, which the compiler knows no counter overlaps, so that it adds
     // all sixteen at once: the counters are not the sort's own locals.
     const std::array<std::uint16_t, 16> lanes = kLanesAbove.lanes[nibble];
-    for (unsigned w = 0; w < 16; ++w) {
-      counters.recent[node][w] = static_cast<std::uint16_t>(counters.recent[node][w] + lanes[w]);
-    }
+    for (unsigned w = 0; w < 16; ++w) counters.below[node][w] += lanes[w];
     layerStart = layerStart * 16 + 1;
   }
   return smaller;
 }
 
-// Empties the narrow counters of `counters` into the wide ones.
-template <int Layers>
-void flushRecentCounts(SmallerDigits<Layers>& counters) {
-  for (std::size_t node = 0; node < SmallerDigits<Layers>::kNodes; ++node) {
-    for (unsigned w = 0; w < 16; ++w) {
-      counters.earlier[node][w] += std::exchange(counters.recent[node][w], 0);
-    }
-  }
-}
-
 // The counts of one pass by a digit of up to 4 × Layers bits, and its counters of smaller digits.
 // A pass keeps its counts while the parts below it are sorted, so each depth of the recursion has
 // its own; they have static storage rather than a place on the stack, which a deep sort would
-// otherwise take some 90 KiB of. The program is single-threaded.
+// otherwise take some 80 KiB of. The program is single-threaded.
 template <int Layers>
 struct DigitPass {
   static constexpr std::size_t kDigits = std::size_t{1} << (4 * Layers);
@@ -217,17 +201,12 @@ void sortByDigit(const CountingSort& sort, DigitPass<Layers>& pass, std::uint64_
   const std::uint64_t keep =
       ((std::uint64_t{1} << shift) - 1) | (top ? 0 : ~std::uint64_t{0} << sort.countShift);
   SmallerDigits<Layers>& smaller = pass.smaller;
-  smaller.recent.fill({});
-  smaller.earlier.fill({});
-  for (std::size_t first = 0; first < size; first += smaller.kMostBetweenFlushes) {
-    const std::size_t last = std::min(size, first + smaller.kMostBetweenFlushes);
-    for (std::size_t i = first; i < last; ++i) {
-      const std::uint64_t word = from[i];
-      const unsigned digit = static_cast<unsigned>(word >> shift) & digitMask;
-      const std::uint64_t counted = countSmallerAndAdd(smaller, digit);
-      other[next[digit]++] = (word & keep) + (counted << sort.countShift);
-    }
-    if (last < size) flushRecentCounts(smaller);
+  smaller.below.fill({});
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint64_t word = from[i];
+    const unsigned digit = static_cast<unsigned>(word >> shift) & digitMask;
+    const std::uint64_t counted = countSmallerAndAdd(smaller, digit);
+    other[next[digit]++] = (word & keep) + (counted << sort.countShift);
   }
 
   std::size_t start = 0;
@@ -243,26 +222,11 @@ void sortByDigit(const CountingSort& sort, DigitPass<Layers>& pass, std::uint64_
 // same room; the entries' keys agree except in their lowest `bitsLeft` bits.
 void sortPart(const CountingSort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
               std::size_t size, int bitsLeft, std::uint64_t prefix, bool top, std::size_t depth) {
-  if (!top && bitsLeft > 0) {
-    // Bits that all the part's keys share need no pass: a large group of equal symbols, alone in
-    // its part, is then done at once. They join the prefix.
-    const std::uint64_t keyMask = ((std::uint64_t{1} << bitsLeft) - 1) << sort.indexBits;
-    std::uint64_t differing = 0;
-    for (std::size_t i = 1; i < size; ++i) differing |= (from[i] ^ from[0]) & keyMask;
-    const int differingBits = static_cast<int>(std::bit_width(differing >> sort.indexBits));
-    const int shared = bitsLeft - differingBits;
-    if (shared > 0) {
-      const std::uint64_t sharedBits =
-          from[0] >> (sort.indexBits + differingBits) & ((std::uint64_t{1} << shared) - 1);
-      prefix = prefix << shared | sharedBits;
-      bitsLeft = differingBits;
-    }
-  }
-  // A part of one entry gets here too: all its key bits are shared ones. The top part has at
-  // least two entries.
-  if (bitsLeft == 0) {
+  // A part of one entry, or one whose keys are used up, is one group of equal keys.
+  if (size == 1 || bitsLeft == 0) {
+    const std::uint64_t rest = from[0] >> sort.indexBits & ((std::uint64_t{1} << bitsLeft) - 1);
     if (from != sort.words + at) std::memcpy(sort.words + at, from, size * sizeof(*from));
-    placeGroup(sort, at, size, prefix);
+    placeGroup(sort, at, size, prefix << bitsLeft | rest);
     return;
   }
   if (size <= kSmallPart && bitsLeft <= 25) {

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "holdings/machine_words.h"
 #include "holdings/text.h"
 #include "holdings/text_pool.h"
 
@@ -20,10 +19,11 @@ inline constexpr std::size_t kSlotTextBytes = 23;
 
 // The lengths of the texts that a table of recent texts shares: from the shortest that is not
 // held in place to the longest whose length takes one byte in a pool, but for those longer than a
-// slot holds and shorter than kPaddedTextCopy. keepPaddedText copies those in one fixed move,
-// which costs less than looking them up and comparing the rest of their bytes with a copy.
+// slot holds and shorter than kCopiedTextLength: copying those costs less than looking them up
+// and comparing the rest of their bytes with a copy.
 inline constexpr std::size_t kShortestSharedText = kInlineTextLength + 1;
 inline constexpr std::size_t kLongestSharedText = kLongTextLength - 1;
+inline constexpr std::size_t kCopiedTextLength = 32;
 
 // The texts that a reading kept most lately, one in each slot, found by a hash of their length
 // and first bytes, so that the same bytes met again are given the copy already kept: most
@@ -46,12 +46,10 @@ struct RecentTexts {
 void prepareRecentTexts(RecentTexts& recent, std::int32_t count);
 
 // Whether keepRecentText shares `text`: whether its length is kShortestSharedText to
-// kSlotTextBytes, or kPaddedTextCopy to kLongestSharedText.
+// kSlotTextBytes, or kCopiedTextLength to kLongestSharedText.
 inline bool sharedLength(std::string_view text) {
-  // Both tests are made, without a branch between them that would go either way.
-  const int held = text.size() - kShortestSharedText <= kSlotTextBytes - kShortestSharedText;
-  const int longer = text.size() - kPaddedTextCopy <= kLongestSharedText - kPaddedTextCopy;
-  return (held | longer) != 0;
+  return (text.size() >= kShortestSharedText && text.size() <= kSlotTextBytes) ||
+         (text.size() >= kCopiedTextLength && text.size() <= kLongestSharedText);
 }
 
 // A text's slot among recent texts, and its length and bytes as a slot holds them.
@@ -60,30 +58,21 @@ struct TextLookup {
   std::uint64_t bytes[3] = {};
 };
 
-// The lookup of `text`, whose length sharedLength allows and which is followed by at least
-// kPaddedTextCopy more readable bytes, in `recent`, which must have a slot. It starts fetching the
-// slot, so that a reader that looks up several texts before it keeps them waits for memory once.
+// The lookup of `text`, whose length sharedLength allows, in `recent`, which must have a slot.
 inline TextLookup lookUpText(const RecentTexts& recent, std::string_view text) {
   assert(!recent.slots.empty() && sharedLength(text));
-  const std::uint64_t first = loadWord(text.data());
-  const std::uint64_t second = loadWord(text.data() + 8);
-  const std::uint64_t third = loadWord(text.data() + 16);
-  // The length in the lowest byte, then the bytes; none past the text's end.
-  const std::size_t kept = 1 + std::min(text.size(), kSlotTextBytes);
-  const auto leading = [](std::size_t count) {
-    return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
-  };
+  // The length in the first byte, then the first bytes, then zeros.
+  char form[1 + kSlotTextBytes] = {};
+  form[0] = static_cast<char>(text.size());
+  std::memcpy(form + 1, text.data(), std::min(text.size(), kSlotTextBytes));
   TextLookup lookup;
-  lookup.bytes[0] = first << 8 | text.size();
-  lookup.bytes[1] = (first >> 56 | second << 8) & leading(kept - 8);
-  lookup.bytes[2] = (second >> 56 | third << 8) & leading(kept > 16 ? kept - 16 : 0);
+  std::memcpy(lookup.bytes, form, sizeof(form));
   const std::uint64_t hash = (lookup.bytes[0] * 0x9E3779B97F4A7C15u) ^
                              (lookup.bytes[1] * 0xC2B2AE3D27D4EB4Fu) ^
                              (lookup.bytes[2] * 0x165667B19E3779F9u);
   // The top bits, which every bit of the bytes reaches.
   const int slotBits = std::countr_zero(recent.slots.size());
   lookup.slot = slotBits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - slotBits));
-  prefetch(&recent.slots[lookup.slot]);
   return lookup;
 }
 
@@ -94,10 +83,11 @@ inline bool slotAgrees(const RecentText& slot, const TextLookup& lookup) {
          slot.bytes[1] == lookup.bytes[1] && slot.bytes[2] == lookup.bytes[2];
 }
 
-// keepPaddedText for the text that `lookup` was made of: the copy that its slot holds when that is
-// of the same bytes, or else a new copy, which the slot then holds.
-inline Text keepRecentText(TextPool& pool, RecentTexts& recent, const TextLookup& lookup,
-                           std::string_view text) {
+// keepText for `text`, whose length sharedLength allows: the copy that its slot in `recent`
+// holds when that is of the same bytes, or else a new copy, which the slot then holds. `recent`
+// must have a slot.
+inline Text keepRecentText(TextPool& pool, RecentTexts& recent, std::string_view text) {
+  const TextLookup lookup = lookUpText(recent, text);
   RecentText& slot = recent.slots[lookup.slot];
   if (slotAgrees(slot, lookup) &&
       (text.size() <= kSlotTextBytes ||
@@ -105,7 +95,7 @@ inline Text keepRecentText(TextPool& pool, RecentTexts& recent, const TextLookup
                    text.size() - kSlotTextBytes) == 0)) {
     return slot.kept;
   }
-  const Text kept = keepPaddedText(pool, text);
+  const Text kept = keepText(pool, text);
   slot.kept = kept;
   std::copy(std::begin(lookup.bytes), std::end(lookup.bytes), std::begin(slot.bytes));
   return kept;

@@ -1,33 +1,18 @@
 #include "holdings/record_scan.h"
 
-#include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
 
-#include "holdings/machine_words.h"
 #include "holdings/numbers.h"
 
 namespace {
 
-// The high bit of each byte of `word` that equals the byte repeated in `pattern`. Only the lowest
-// one is sure: a borrow can mark bytes above it too.
-std::uint64_t matches(std::uint64_t word, std::uint64_t pattern) {
-  const std::uint64_t diff = word ^ pattern;
-  return (diff - kOnes) & ~diff & kHighs;
-}
-
-// The first `byte` in [from, end), or `end` when there is none. Eight bytes past `end` must be
-// readable (kRecordScanReadsPast). Eight bytes are looked at a time, without a call: the fields of
-// a record line are short, and a library search costs more to start than to run.
+// The first `byte` in [from, end), or `end` when there is none.
 const char* findBefore(const char* from, const char* end, char byte) {
-  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
-  for (; from < end; from += 8) {
-    const std::uint64_t found = matches(loadWord(from), pattern);
-    if (found != 0) return std::min(from + std::countr_zero(found) / 8, end);
-  }
-  return end;
+  const auto* const found =
+      static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
+  return found != nullptr ? found : end;
 }
 
 std::string_view between(const char* first, const char* last) {

@@ -13,14 +13,10 @@ struct RecordFields {
   double sharePrice = 0.0;
 };
 
-// How many bytes past a line's end scanRecord may read.
-inline constexpr std::size_t kRecordScanReadsPast = 8;
-
 // Splits the record line that starts at `line` into `fields`, by the rules that
 // doc/holdings-format.md gives in full: the symbol, the company name up to the first later word
 // that ends in '#' (without it), the share count and the price; every field has a value, whatever
-// the line holds. Returns where the line's '\n' is. The line must end with '\n' before `limit`,
-// and kRecordScanReadsPast bytes after that '\n' must be readable.
+// the line holds. Returns where the line's '\n' is. The line must end with '\n' before `limit`.
 const char* scanRecord(const char* line, const char* limit, RecordFields& fields);
 
 #endif  // HOLDINGS_RECORD_SCAN_H_

@@ -154,15 +154,8 @@ std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t 
     }
     return -1;
   }
-  // The first eight stored bytes of a pooled symbol (its length, then its first bytes) are
-  // compared with those the wanted one would have in a single step, which keeps the loop free of
-  // branches that go either way, so that many symbols are read from memory at once. Only when they
-  // agree is the rest compared.
-  const std::uint64_t head = pooledHeadOf(wanted);
   for (std::int32_t i = 0; i < holdingCount; ++i) {
-    if (isPooled(symbols[i]) && pooledHead(symbols[i]) == head && viewOf(symbols[i]) == wanted) {
-      return i;
-    }
+    if (viewOf(symbols[i]) == wanted) return i;
   }
   return -1;
 }

@@ -32,12 +32,3 @@ Text storeTextInFront(char* to, std::size_t length) {
   writeHeader(to, length);
   return Text{reinterpret_cast<std::uintptr_t>(to)};
 }
-
-std::uint64_t pooledHeadOf(std::string_view bytes) {
-  char form[1 + sizeof(std::uint64_t) + 8] = {};
-  const std::size_t header = writeHeader(form, bytes.size());
-  std::memcpy(form + header, bytes.data(), std::min<std::size_t>(bytes.size(), 8));
-  std::uint64_t head = 0;
-  std::memcpy(&head, form, sizeof(head));
-  return head;
-}

@@ -67,22 +67,6 @@ inline Text inlineText(std::string_view bytes) {
   return text;
 }
 
-// inlineText for 1 to kInlineTextLength bytes followed by enough readable bytes to make eight,
-// whatever they are: the bytes are taken in one load. Where the machine's byte order does not
-// allow that, as inlineText.
-inline Text inlineTextOfPadded(std::string_view bytes) {
-  assert(!bytes.empty() && bytes.size() <= kInlineTextLength);
-  if constexpr (std::endian::native == std::endian::little) {
-    // The bytes, their length and the mark of a text held in place, in one word.
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data(), sizeof(word));
-    const std::uint64_t mask = ~std::uint64_t{0} >> (8 * (8 - bytes.size()));
-    return Text{(word & mask) << 8 | bytes.size() << 1 | 1};
-  } else {
-    return inlineText(bytes);
-  }
-}
-
 // The bytes of `text`. For a text held in place they are inside `text` itself, so the view is
 // valid while that Text stays where it is; for a pooled one, while its pool lives.
 inline std::string_view viewOf(const Text& text) {
@@ -142,26 +126,13 @@ Text storeText(char* to, std::string_view text);
 // address.
 Text storeTextInFront(char* to, std::size_t length);
 
-// storeText for a text of 8 to 254 bytes, copying `copied` bytes from its start, at least its
-// size: a fixed size copies in fixed moves. There must be room for them after the length byte.
-inline Text storeShortText(char* to, std::string_view text, std::size_t copied) {
+// storeText for a text of 8 to 254 bytes, whose length takes one byte.
+inline Text storeShortText(char* to, std::string_view text) {
   assert(text.size() > kInlineTextLength && text.size() < kLongTextLength);
-  assert(copied >= text.size() && (reinterpret_cast<std::uintptr_t>(to) & 1) == 0);
+  assert((reinterpret_cast<std::uintptr_t>(to) & 1) == 0);
   to[0] = static_cast<char>(text.size());
-  std::memcpy(to + 1, text.data(), copied);
+  std::memcpy(to + 1, text.data(), text.size());
   return Text{reinterpret_cast<std::uintptr_t>(to)};
-}
-
-// The first eight bytes that a pooled text of `bytes`, more than kInlineTextLength of them, is
-// stored with: its length, then its first bytes, as pooledHead reads them.
-std::uint64_t pooledHeadOf(std::string_view bytes);
-
-// The first eight stored bytes of a pooled text: its length byte, then its first bytes, as
-// pooledHeadOf gives them for the same bytes. `text` must be pooled.
-inline std::uint64_t pooledHead(const Text& text) {
-  std::uint64_t head = 0;
-  std::memcpy(&head, storedOf(text), sizeof(head));
-  return head;
 }
 
 // Whether `a` and `b` are the same handle: the same bytes held in place, or the same pooled

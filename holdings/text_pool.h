@@ -32,21 +32,19 @@ struct TextPool {
   std::size_t used = 0;
 };
 
-// Texts are kept through a chain of three, each taking what it can at once and handing the rest
-// to the next: keepPaddedText (for a text with readable bytes after it: short ones moved in fixed
-// sizes), keepText (texts held in place, and short ones that fit the last block) and
-// keepTextElsewhere (everything else: long texts, and texts for which the pool needs a block).
+// Texts are kept through a chain of two: keepText takes texts held in place and short ones that
+// fit the last block, and hands the rest to keepTextElsewhere (long texts, and texts for which the
+// pool needs a block).
 
 // keepText for a text of more than kInlineTextLength bytes that the quick cases do not take.
 Text keepTextElsewhere(TextPool& pool, std::string_view text);
 
 // Keeps `text`, of 8 to 254 bytes, at the end of the pool's last block and returns it, followed
-// by a byte of padding when that keeps the next text at an even address. `copied` bytes are
-// copied from the text's start, at least its size; the block must have room for them after the
-// length byte.
-inline Text putShortText(TextPool& pool, std::string_view text, std::size_t copied) {
-  assert(!pool.blocks.empty() && pool.blockSize - pool.used > copied);
-  const Text kept = storeShortText(pool.blocks.back().get() + pool.used, text, copied);
+// by a byte of padding when that keeps the next text at an even address. The block must have room
+// for it after the length byte.
+inline Text putShortText(TextPool& pool, std::string_view text) {
+  assert(!pool.blocks.empty() && pool.blockSize - pool.used > text.size());
+  const Text kept = storeShortText(pool.blocks.back().get() + pool.used, text);
   pool.used += storedRoom(text.size());
   return kept;
 }
@@ -58,7 +56,7 @@ inline Text keepText(TextPool& pool, std::string_view text) {
   if (text.size() <= kInlineTextLength) return inlineText(text);
   if (text.size() < kLongTextLength && !pool.blocks.empty() &&
       pool.blockSize - pool.used > text.size()) {
-    return putShortText(pool, text, text.size());
+    return putShortText(pool, text);
   }
   return keepTextElsewhere(pool, text);
 }
@@ -75,20 +73,5 @@ inline constexpr std::size_t kAdoptedTextFront = kLongestStoredHeader;
 // at an even address. Throws std::bad_alloc, having changed nothing, when the pool's list cannot
 // grow; `block` is then still the caller's.
 Text adoptLongText(TextPool& pool, char* block, std::string_view text);
-
-// How many bytes keepPaddedText copies at once for a short text: it may read that many from the
-// text's start, past the text's own end.
-inline constexpr std::size_t kPaddedTextCopy = 32;
-
-// keepText, for a text followed by at least kPaddedTextCopy more readable bytes, whatever they
-// are: a short text is then copied in moves of a fixed size.
-inline Text keepPaddedText(TextPool& pool, std::string_view text) {
-  if (text.size() - 1 < kInlineTextLength) return inlineTextOfPadded(text);
-  if (text.size() - 1 - kInlineTextLength < kPaddedTextCopy - kInlineTextLength &&
-      !pool.blocks.empty() && pool.blockSize - pool.used > kPaddedTextCopy) {
-    return putShortText(pool, text, kPaddedTextCopy);
-  }
-  return keepText(pool, text);
-}
 
 #endif  // HOLDINGS_TEXT_POOL_H_

@@ -31,7 +31,7 @@ inline std::vector<std::string_view> viewsOf(const std::vector<Text>& texts) {
 inline std::vector<std::size_t> textLengthsAroundSpecialSizes() {
   std::vector<std::size_t> lengths;
   for (const std::size_t size :
-       {kInlineTextLength, kPaddedTextCopy, std::size_t{kLongTextLength}, kFirstTextBlockBytes,
+       {kInlineTextLength, std::size_t{kLongTextLength}, kFirstTextBlockBytes,
         2 * kFirstTextBlockBytes, 4 * kFirstTextBlockBytes, 8 * kFirstTextBlockBytes,
         16 * kFirstTextBlockBytes, 32 * kFirstTextBlockBytes, kHoldingsBlockBytes,
         kOwnBlockTextLength, kLastTextBlockBytes}) {

@@ -42,10 +42,10 @@ void PrintTo(const RecordCase& c, std::ostream* out) { *out << '"' << c.line << 
 
 class ScanRecordTest : public testing::TestWithParam<RecordCase> {};
 
-// The fields that the record scanner finds in `line`, given with its line end and the bytes that
-// the scanner may read past it. The texts are views into `padded`.
+// The fields that the record scanner finds in `line`, given with its line end. The texts are
+// views into `padded`.
 RecordFields scanned(const std::string& line, std::string& padded) {
-  padded = line + '\n' + std::string(kRecordScanReadsPast, '\0');
+  padded = line + '\n';
   RecordFields fields;
   EXPECT_EQ(scanRecord(padded.data(), padded.data() + padded.size(), fields),
             padded.data() + line.size());
@@ -402,9 +402,9 @@ TEST(ReadHoldingsTest, LinesThatSpanBlocksAreReadWhole) {
   }
 }
 
-// Records are read in batches of 16: counts on both sides of one batch and of two, each with a
-// line after the records that must stay unread, and names that repeat within a batch.
-TEST(ReadHoldingsTest, CountsAroundABatchReadEveryRecordAndNoMore) {
+// However many records the count line asks for, exactly that many are read: a line after the
+// records stays unread, and names that repeat among near records are each read whole.
+TEST(ReadHoldingsTest, ACountReadsEveryRecordAndNoMore) {
   for (const std::size_t count : std::vector<std::size_t>{15, 16, 17, 31, 32, 33}) {
     std::string content = std::to_string(count) + "\n";
     for (std::size_t i = 0; i < count; ++i) {
@@ -445,9 +445,8 @@ TEST(ReadHoldingsTest, ANameMetAgainSharesItsFirstCopy) {
 }
 
 // Record lines of every shape the reader splits, each read within a file as the plain model of
-// the rules reads it alone: fields that end on each side of every eight-byte word the scan looks
-// at, texts on each side of the sizes that are kept in place (7 bytes) and copied in one fixed
-// move (32), and lines that stand close to the end of what a read gave.
+// the rules reads it alone: fields of many lengths, texts on each side of the size that is kept in
+// place (7 bytes), and lines that stand close to the end of what a read gave.
 TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
   const std::vector<std::string> symbols = {"", "A", "ABCDEFG", "AB#", "\xC3\xA9", "X\tY", "12"};
   const std::vector<std::string> names = {
@@ -481,7 +480,7 @@ TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
     line += pick(tails);
     lines.push_back(line);
   }
-  // Line ends at every place of the first five words, whichever field they end.
+  // Lines of every length from 2 to 41 bytes, whichever field they end in.
   std::vector<std::size_t> lengths;
   for (std::size_t length = 2; length <= 41; ++length) lengths.push_back(length);
   for (const std::size_t length : lengths) {

@@ -111,7 +111,7 @@ TEST_P(KeySortTest, SortsStablyAndCountsTheSmallerKeysBeforeEach) {
 
 // Tables small enough to be finished by comparing pairs, and just too large; keys all equal, few
 // and many distinct keys; top digits of 8 bits and of 9 to 12, and keys too wide to count beside;
-// and more entries than the narrow counters hold between two flushes.
+// and tables of more than 2^16 entries, whose counts of smaller keys take more than 16 bits.
 INSTANTIATE_TEST_SUITE_P(
     Shapes, KeySortTest,
     testing::Values(KeySortCase{2, 0, 0}, KeySortCase{2, 1, 0}, KeySortCase{64, 20, 0},

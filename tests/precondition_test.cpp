@@ -46,7 +46,6 @@ FreeSlots freeSlotsOf(std::size_t count) {
 
 // Scans `line` as given, which the scanner must find a line end in.
 void scan(std::string line) {
-  line.append(kRecordScanReadsPast, '\0');
   RecordFields fields;
   scanRecord(line.data(), line.data() + line.size(), fields);
 }

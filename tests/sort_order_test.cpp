@@ -198,14 +198,10 @@ TEST(SortOrderTest, TheQueueModelIsTheExchangeSort) {
 // Past 2^16 entries the counts of smaller symbols that the radix sort leaves in each word reach
 // into its low 32 bits, where the arrangement keeps indices: a group that is never rotated
 // (everything smaller stands before its first entry) followed by one that is, whose entries have
-// more than 2^15 smaller ones before them. Rotated groups on both sides of the small-group
-// limit (96) follow.
+// more than 2^15 smaller ones before them.
 TEST(SortOrderTest, LargeTablesMatchTheQueueModel) {
   std::vector<std::string_view> symbols(40'000, "A");
   for (int i = 0; i < 30'000; ++i) symbols.insert(symbols.end(), {"B", "A"});
-  for (const int size : {96, 97}) {
-    for (int i = 0; i < size; ++i) symbols.insert(symbols.end(), {size == 96 ? "D" : "E", "C"});
-  }
   ASSERT_EQ(sortedIndices(symbols), queueModelOrder(symbols));
 }
 

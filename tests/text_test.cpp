@@ -64,11 +64,11 @@ TEST(KeepTextTest, HoldsTextsOfUpToSevenBytesInPlace) {
 
 // A text of up to seven bytes, any bytes, comes back as the same handle from its ordering key.
 // Keeps `text` as the reader keeps a name: looked up among `recent`, from a copy followed by
-// readable bytes, which are `after` and must not count.
+// other bytes, which are `after` and must not count.
 Text keepAsAName(TextPool& pool, RecentTexts& recent, const std::string& text, char after = 'z') {
-  const std::string padded = text + std::string(kPaddedTextCopy, after);
+  const std::string padded = text + std::string(32, after);
   const std::string_view view(padded.data(), text.size());
-  return keepRecentText(pool, recent, lookUpText(recent, view), view);
+  return keepRecentText(pool, recent, view);
 }
 
 TEST(RecentTextsTest, TheSameBytesShareOneCopyAndOtherBytesGetTheirOwn) {
@@ -130,8 +130,9 @@ TEST(RecentTextsTest, TextsThatDifferPastWhatTheSlotHoldsAreToldApart) {
   }
 }
 
-// Texts of 24 to 31 bytes are longer than a slot holds and are copied in one move, so they are not
-// looked up; from 32 bytes on they are, up to the longest whose length takes one byte.
+// Texts of 24 to 31 bytes are longer than a slot holds and cost less to copy than to look up, so
+// they are not looked up; from 32 bytes on they are, up to the longest whose length takes one
+// byte.
 TEST(RecentTextsTest, SharesTextsOfEightTo23And32To254Bytes) {
   for (const std::size_t length : std::vector<std::size_t>{7, 8, 23, 24, 31, 32, 254, 255}) {
     const bool shared = (length >= 8 && length <= 23) || (length >= 32 && length <= 254);
@@ -205,36 +206,28 @@ void PrintTo(const PoolOrderCase& c, std::ostream* out) { *out << c.name; }
 class PoolSizesTest : public testing::TestWithParam<PoolOrderCase> {};
 
 TEST_P(PoolSizesTest, EveryTextIsKeptWholeAndCharged) {
-  for (const bool padded : {false, true}) {
-    SCOPED_TRACE(padded ? "keepPaddedText" : "keepText");
-    std::vector<std::string> originals;
-    std::vector<Text> kept;
-    for (const std::size_t length : GetParam().lengths) {
-      // The bytes after a padded text are readable and differ from the text's own.
-      std::string bytes(length, static_cast<char>('a' + originals.size() % 26));
-      bytes.append(kPaddedTextCopy, '#');
-      originals.push_back(std::move(bytes));
-    }
-    kept.reserve(originals.size());
-    TextPool pool;
-    pool.blocks.reserve(originals.size());
-    pool.longTexts.reserve(originals.size());
-    std::uint64_t pooledBytes = 0;
-    const MemoryBudgetScope budget(kUnlimitedMemory);
-    for (const std::string& bytes : originals) {
-      const std::string_view text(bytes.data(), bytes.size() - kPaddedTextCopy);
-      const std::uint64_t before = memoryPeak();
-      kept.push_back(padded ? keepPaddedText(pool, text) : keepText(pool, text));
-      if (text.size() > kInlineTextLength) pooledBytes += text.size();
-      // No text takes more than itself and the largest shared block.
-      EXPECT_LE(memoryPeak() - before, text.size() + 16 + kLastTextBlockBytes + 8) << text.size();
-    }
-    // Every byte kept is charged.
-    EXPECT_GE(memoryPeak(), pooledBytes);
-    for (std::size_t i = 0; i < originals.size(); ++i) {
-      const std::string_view text(originals[i].data(), originals[i].size() - kPaddedTextCopy);
-      ASSERT_TRUE(viewOf(kept[i]) == text) << "length " << text.size();
-    }
+  std::vector<std::string> originals;
+  std::vector<Text> kept;
+  for (const std::size_t length : GetParam().lengths) {
+    originals.emplace_back(length, static_cast<char>('a' + originals.size() % 26));
+  }
+  kept.reserve(originals.size());
+  TextPool pool;
+  pool.blocks.reserve(originals.size());
+  pool.longTexts.reserve(originals.size());
+  std::uint64_t pooledBytes = 0;
+  const MemoryBudgetScope budget(kUnlimitedMemory);
+  for (const std::string& text : originals) {
+    const std::uint64_t before = memoryPeak();
+    kept.push_back(keepText(pool, text));
+    if (text.size() > kInlineTextLength) pooledBytes += text.size();
+    // No text takes more than itself and the largest shared block.
+    EXPECT_LE(memoryPeak() - before, text.size() + 16 + kLastTextBlockBytes + 8) << text.size();
+  }
+  // Every byte kept is charged.
+  EXPECT_GE(memoryPeak(), pooledBytes);
+  for (std::size_t i = 0; i < originals.size(); ++i) {
+    ASSERT_TRUE(viewOf(kept[i]) == originals[i]) << "length " << originals[i].size();
   }
 }
 
