@@ -1,6 +1,7 @@
 #include "holdings/holdings_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -189,6 +190,12 @@ void readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
   const auto shared = [&recentNames](std::string_view name) {
     return sharedLength(name) && !recentNames.slots.empty();
   };
+  // Records are split a batch at a time, and the names of a batch looked up before any is kept,
+  // so that the reads of their slots overlap.
+  constexpr std::int32_t kBatch = 16;
+  std::array<std::string_view, kBatch> names;
+  std::array<bool, kBatch> sharedNames;
+  std::array<TextLookup, kBatch> lookups;
   RecordFields fields;
   for (std::int32_t i = 0; i < holdingCount && lineAhead(file);) {
     // Every whole line in the buffer is taken before more is read.
@@ -197,22 +204,36 @@ void readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
     const char* line = bytes + file.start;
     bool keptBuffer = false;
     while (!keptBuffer && i < holdingCount && line != complete) {
-      const char* const lineStart = line;
-      line = scanRecord(line, complete, fields) + 1;
-      if (lineStart == bytes + kFrontGap &&
-          std::max(fields.symbol.size(), fields.companyName.size()) >= kOwnBlockTextLength) {
-        // The buffer becomes the record's own, and reading goes on in another.
-        keepLongRecord(file, line, fields, symbols[i], companyNames[i], symbolPool, namePool);
-        keptBuffer = true;
-      } else {
-        symbols[i] = keepText(symbolPool, fields.symbol);
-        companyNames[i] = shared(fields.companyName)
-                              ? keepRecentText(namePool, recentNames, fields.companyName)
-                              : keepText(namePool, fields.companyName);
+      const std::int32_t batch = std::min(kBatch, holdingCount - i);
+      std::int32_t got = 0;
+      for (; got < batch && line != complete; ++got) {
+        const char* const lineStart = line;
+        line = scanRecord(line, complete, fields) + 1;
+        if (got == 0 && lineStart == bytes + kFrontGap &&
+            std::max(fields.symbol.size(), fields.companyName.size()) >= kOwnBlockTextLength) {
+          // A batch of its own, after which the buffer is another.
+          keepLongRecord(file, line, fields, symbols[i], companyNames[i], symbolPool, namePool);
+          shareCounts[i] = fields.shareCount;
+          sharePrices[i] = fields.sharePrice;
+          keptBuffer = true;
+          ++i;
+          break;
+        }
+        const auto k = static_cast<std::size_t>(got);
+        names[k] = fields.companyName;
+        sharedNames[k] = shared(names[k]);
+        if (sharedNames[k]) lookups[k] = lookUpText(recentNames, names[k]);
+        symbols[i + got] = keepText(symbolPool, fields.symbol);
+        shareCounts[i + got] = fields.shareCount;
+        sharePrices[i + got] = fields.sharePrice;
       }
-      shareCounts[i] = fields.shareCount;
-      sharePrices[i] = fields.sharePrice;
-      ++i;
+      for (std::int32_t j = 0; j < got; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        companyNames[i + j] = sharedNames[k]
+                                  ? keepRecentText(namePool, recentNames, lookups[k], names[k])
+                                  : keepText(namePool, names[k]);
+      }
+      i += got;
     }
     if (!keptBuffer) file.start = static_cast<std::size_t>(line - bytes);
   }

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if !defined(__GNUC__) && (defined(_M_X64) || defined(_M_IX86))
+#include <xmmintrin.h>
+#endif
+
 // Looking at text eight bytes at a time, in a 64-bit word.
 
 // The byte 0x01 in every byte of a word.
@@ -23,6 +27,18 @@ inline std::uint64_t loadWord(const char* from) {
   std::memcpy(&word, from, sizeof(word));
   if constexpr (std::endian::native == std::endian::big) word = reverseBytes(word);
   return word;
+}
+
+// Asks the processor to start fetching the memory at `address` into its caches, for a read that
+// comes soon; where that cannot be asked, does nothing. It never faults, whatever the address.
+inline void prefetch(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#elif defined(_M_X64) || defined(_M_IX86)
+  _mm_prefetch(static_cast<const char*>(address), _MM_HINT_T0);
+#else
+  static_cast<void>(address);
+#endif
 }
 
 #endif  // HOLDINGS_MACHINE_WORDS_H_

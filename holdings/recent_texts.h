@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "holdings/machine_words.h"
 #include "holdings/text.h"
 #include "holdings/text_pool.h"
 
@@ -58,7 +59,9 @@ struct TextLookup {
   std::uint64_t bytes[3] = {};
 };
 
-// The lookup of `text`, whose length sharedLength allows, in `recent`, which must have a slot.
+// The lookup of `text`, whose length sharedLength allows, in `recent`, which must have a slot. It
+// starts fetching the slot, so that a reader that looks up several texts before it keeps them
+// waits for memory once.
 inline TextLookup lookUpText(const RecentTexts& recent, std::string_view text) {
   assert(!recent.slots.empty() && sharedLength(text));
   // The length in the first byte, then the first bytes, then zeros.
@@ -73,6 +76,7 @@ inline TextLookup lookUpText(const RecentTexts& recent, std::string_view text) {
   // The top bits, which every bit of the bytes reaches.
   const int slotBits = std::countr_zero(recent.slots.size());
   lookup.slot = slotBits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - slotBits));
+  prefetch(&recent.slots[lookup.slot]);
   return lookup;
 }
 
@@ -83,11 +87,10 @@ inline bool slotAgrees(const RecentText& slot, const TextLookup& lookup) {
          slot.bytes[1] == lookup.bytes[1] && slot.bytes[2] == lookup.bytes[2];
 }
 
-// keepText for `text`, whose length sharedLength allows: the copy that its slot in `recent`
-// holds when that is of the same bytes, or else a new copy, which the slot then holds. `recent`
-// must have a slot.
-inline Text keepRecentText(TextPool& pool, RecentTexts& recent, std::string_view text) {
-  const TextLookup lookup = lookUpText(recent, text);
+// keepText for the text that `lookup` was made of: the copy that its slot holds when that is of
+// the same bytes, or else a new copy, which the slot then holds.
+inline Text keepRecentText(TextPool& pool, RecentTexts& recent, const TextLookup& lookup,
+                           std::string_view text) {
   RecentText& slot = recent.slots[lookup.slot];
   if (slotAgrees(slot, lookup) &&
       (text.size() <= kSlotTextBytes ||

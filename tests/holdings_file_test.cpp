@@ -402,9 +402,9 @@ TEST(ReadHoldingsTest, LinesThatSpanBlocksAreReadWhole) {
   }
 }
 
-// However many records the count line asks for, exactly that many are read: a line after the
-// records stays unread, and names that repeat among near records are each read whole.
-TEST(ReadHoldingsTest, ACountReadsEveryRecordAndNoMore) {
+// Records are read in batches of 16: counts on both sides of one batch and of two, each with a
+// line after the records that must stay unread, and names that repeat within a batch.
+TEST(ReadHoldingsTest, CountsAroundABatchReadEveryRecordAndNoMore) {
   for (const std::size_t count : std::vector<std::size_t>{15, 16, 17, 31, 32, 33}) {
     std::string content = std::to_string(count) + "\n";
     for (std::size_t i = 0; i < count; ++i) {

@@ -68,7 +68,7 @@ TEST(KeepTextTest, HoldsTextsOfUpToSevenBytesInPlace) {
 Text keepAsAName(TextPool& pool, RecentTexts& recent, const std::string& text, char after = 'z') {
   const std::string padded = text + std::string(32, after);
   const std::string_view view(padded.data(), text.size());
-  return keepRecentText(pool, recent, view);
+  return keepRecentText(pool, recent, lookUpText(recent, view), view);
 }
 
 TEST(RecentTextsTest, TheSameBytesShareOneCopyAndOtherBytesGetTheirOwn) {
