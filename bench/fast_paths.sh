@@ -6,10 +6,13 @@
 # as the tied symbols of bench/tied_symbols.py, "equal" and "alternating") at each size, output
 # to the null device. The two programs are run in turn, RUNS times each; the table gives the median
 # wall time of each and the median of the ratios of each pair, without / with: above 1 the fast
-# path pays. Pairs keep the ratio honest while the machine's speed drifts.
+# path pays. Pairs keep the ratio honest while the machine's speed drifts. With PATCHES=with the
+# patches come from bench/with/ instead: each puts back a path that the commit has taken out, so
+# that the path is judged on the code the others left; the commit as it is is then "without".
 #
-#   [AT=COMMIT] [FAST_PATHS='NAME ...'] [INPUTS='NAME ...'] bench/fast_paths.sh [RUNS] [SIZES...]
-#                     (defaults: HEAD, every patch, generated eight_byte listing_like, 5 1000000 10000000)
+#   [AT=COMMIT] [PATCHES=with] [FAST_PATHS='NAME ...'] [INPUTS='NAME ...'] bench/fast_paths.sh [RUNS] [SIZES...]
+#                     (defaults: HEAD, bench/without/, every patch there, generated eight_byte
+#                      listing_like, 5 1000000 10000000)
 # A measuring patch lives only while its path is judged: once judged, the patch is removed and the
 # figure names the commit it was measured at, whose bench/without/ still holds it. AT names that
 # commit; both programs are built from it. Run from a checkout of the project; needs git,
@@ -31,11 +34,13 @@ cleanup() {
 trap cleanup EXIT
 
 at=$(git rev-parse --verify "${AT:-HEAD}^{commit}")
+patches=bench/${PATCHES:-without}
+case $patches in bench/without | bench/with) ;; *) echo "no patches named $PATCHES" >&2; exit 2 ;; esac
 # One Release build of the program for each variant: "with" is the commit as it is.
 build() {
   local name=$1 tree=$work/tree-$1
   git worktree add --quiet --detach "$tree" "$at"
-  [ "$name" = with ] || git -C "$tree" apply "$tree/bench/without/$name.patch"
+  [ "$name" = with ] || git -C "$tree" apply "$tree/$patches/$name.patch"
   cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DHOLDING_VALUE_BENCHMARKS=OFF > /dev/null
   cmake --build "$tree/build" --parallel --target holding-value > /dev/null
@@ -43,7 +48,7 @@ build() {
 }
 # FAST_PATHS names the patches to measure, by their names without .patch; all of them by default.
 variants=()
-for patch in $(git ls-tree --name-only "$at" bench/without/); do
+for patch in $(git ls-tree --name-only "$at" "$patches/"); do
   variants+=("$(basename "$patch" .patch)")
 done
 [ -z "${FAST_PATHS:-}" ] || read -r -a variants <<< "$FAST_PATHS"
@@ -83,9 +88,15 @@ for count in "${sizes[@]}"; do
         seconds "exec taskset -c 1 '$work/with' < '$work/typed' > /dev/null" >> "$work/a"
         seconds "exec taskset -c 1 '$work/$variant' < '$work/typed' > /dev/null" >> "$work/b"
       done
+      # a holds the commit's times and b the variant's; the ratio is without the path over with
+      # it, whichever of the two the commit is.
       with=$(median < "$work/a")
       without=$(median < "$work/b")
       ratio=$(paste "$work/b" "$work/a" | awk '{ print $1 / $2 }' | median)
+      if [ "$patches" = bench/with ]; then
+        read -r with without <<< "$without $with"
+        ratio=$(paste "$work/a" "$work/b" | awk '{ print $1 / $2 }' | median)
+      fi
       printf '%-14s %10s %-24s %9.3f %9.3f %7.3f\n' "$input" "$count" "$variant" "$with" \
              "$without" "$ratio"
     done
