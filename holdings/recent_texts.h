@@ -19,12 +19,9 @@
 inline constexpr std::size_t kSlotTextBytes = 23;
 
 // The lengths of the texts that a table of recent texts shares: from the shortest that is not
-// held in place to the longest whose length takes one byte in a pool, but for those longer than a
-// slot holds and shorter than kCopiedTextLength: copying those costs less than looking them up
-// and comparing the rest of their bytes with a copy.
+// held in place to the longest whose length takes one byte in a pool.
 inline constexpr std::size_t kShortestSharedText = kInlineTextLength + 1;
 inline constexpr std::size_t kLongestSharedText = kLongTextLength - 1;
-inline constexpr std::size_t kCopiedTextLength = 32;
 
 // The texts that a reading kept most lately, one in each slot, found by a hash of their length
 // and first bytes, so that the same bytes met again are given the copy already kept: most
@@ -47,10 +44,9 @@ struct RecentTexts {
 void prepareRecentTexts(RecentTexts& recent, std::int32_t count);
 
 // Whether keepRecentText shares `text`: whether its length is kShortestSharedText to
-// kSlotTextBytes, or kCopiedTextLength to kLongestSharedText.
+// kLongestSharedText.
 inline bool sharedLength(std::string_view text) {
-  return (text.size() >= kShortestSharedText && text.size() <= kSlotTextBytes) ||
-         (text.size() >= kCopiedTextLength && text.size() <= kLongestSharedText);
+  return text.size() >= kShortestSharedText && text.size() <= kLongestSharedText;
 }
 
 // A text's slot among recent texts, and its length and bytes as a slot holds them.

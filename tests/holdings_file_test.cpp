@@ -424,12 +424,12 @@ TEST(ReadHoldingsTest, CountsAroundABatchReadEveryRecordAndNoMore) {
 }
 
 TEST(ReadHoldingsTest, ANameMetAgainSharesItsFirstCopy) {
-  // Names of 8, 23, 32 and 254 bytes are shared; ones of 24, 31 and 255 bytes are copied each
-  // time.
+  // Names of 8 to 254 bytes are shared, those longer than a slot holds (24 and more) too; ones of
+  // 255 bytes are copied each time.
   const std::vector<std::string> names = {
       "Eight Co",           std::string(23, 'T'), std::string(32, 'W'), std::string(254, 'L'),
       std::string(24, 'F'), std::string(31, 'O'), std::string(255, 'C')};
-  const std::size_t sharedNames = 4;
+  const std::size_t sharedNames = 6;
   std::string content = "3500\n";
   for (std::size_t i = 0; i < 3500; ++i) content += "S " + names[i % 7] + "# 1 2\n";
   const Loaded loaded = load(content);

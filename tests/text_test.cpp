@@ -130,12 +130,11 @@ TEST(RecentTextsTest, TextsThatDifferPastWhatTheSlotHoldsAreToldApart) {
   }
 }
 
-// Texts of 24 to 31 bytes are longer than a slot holds and cost less to copy than to look up, so
-// they are not looked up; from 32 bytes on they are, up to the longest whose length takes one
-// byte.
-TEST(RecentTextsTest, SharesTextsOfEightTo23And32To254Bytes) {
-  for (const std::size_t length : std::vector<std::size_t>{7, 8, 23, 24, 31, 32, 254, 255}) {
-    const bool shared = (length >= 8 && length <= 23) || (length >= 32 && length <= 254);
+// Texts from the shortest that is not held in place to the longest whose length takes one byte,
+// on each side of what a slot holds (23 bytes).
+TEST(RecentTextsTest, SharesTextsOfEightTo254Bytes) {
+  for (const std::size_t length : std::vector<std::size_t>{7, 8, 23, 24, 254, 255}) {
+    const bool shared = length >= 8 && length <= 254;
     EXPECT_EQ(sharedLength(std::string(length, 'x')), shared) << length;
   }
   EXPECT_FALSE(sharedLength(""));
