@@ -54,8 +54,8 @@ std::int32_t readCountLine(HoldingsFile& file);
 
 // Reads the next `holdingCount` lines of `file` as record lines and stores record i at entry i of
 // the four arrays, which must each hold `holdingCount` entries; symbols are kept in `symbolPool`
-// and company names in `namePool`, where a name of 8 to 23 or 32 to 254 bytes met again shares
-// the copy kept first (as prepareRecentTexts and keepRecentText do, with slots for
+// and company names in `namePool`, where a name of 8 to 254 bytes met again shares the copy kept
+// first (as prepareRecentTexts and keepRecentText do, with slots for
 // `holdingCount` names, freed on return). Lines after them are left unread, but for what the
 // last block read holds. When the file ends early, the entries without a record are left as they
 // are (empty in a new table). Stops at once, with the entries from there on left as they are,
