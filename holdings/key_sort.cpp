@@ -25,7 +25,7 @@ constexpr int kDigitBits = 8;
 
 // For each nibble value v, a 1 in every lane above v.
 struct LanesAbove {
-  std::array<std::array<std::uint16_t, 16>, 16> lanes{};
+  std::array<std::array<std::uint32_t, 16>, 16> lanes{};
 };
 
 constexpr LanesAbove lanesAbove() {
@@ -62,7 +62,7 @@ std::uint32_t countSmallerAndAdd(SmallerDigits<Layers>& counters, unsigned digit
     smaller += counters.below[node][nibble];
     // The lanes in a local copy, which the compiler knows no counter overlaps, so that it adds
     // all sixteen at once: the counters are not the sort's own locals.
-    const std::array<std::uint16_t, 16> lanes = kLanesAbove.lanes[nibble];
+    const std::array<std::uint32_t, 16> lanes = kLanesAbove.lanes[nibble];
     for (unsigned w = 0; w < 16; ++w) counters.below[node][w] += lanes[w];
     layerStart = layerStart * 16 + 1;
   }

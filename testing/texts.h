@@ -25,9 +25,8 @@ inline std::vector<std::string_view> viewsOf(const std::vector<Text>& texts) {
 }
 
 // Text lengths on each side of every size the program treats specially, ascending: held in
-// place (7), copied in fixed moves (32), a one-byte length (255), the first text block, each
-// doubled block up to a block of its own, the last block size, the 128 KiB read block, each ±1,
-// and a few MiB.
+// place (7), a one-byte length (255), the first text block, each doubled block up to a block of
+// its own, the last block size, the 128 KiB read block, each ±1, and a few MiB.
 inline std::vector<std::size_t> textLengthsAroundSpecialSizes() {
   std::vector<std::size_t> lengths;
   for (const std::size_t size :

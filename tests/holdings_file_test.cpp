@@ -509,10 +509,10 @@ TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
   }
 }
 
-// Lines that end just before the end of what the first read gave: the scan and the copies of
-// short texts read past a line's end there, into the padding after the block. The first read
-// fills the block from the file's start, so a line's place in the file is its place in the
-// block. The sanitizer build sees any read past the block.
+// Lines that end just before the end of what the first read gave, where one byte of padding
+// follows the block: nothing may read past a line's end there. The first read fills the block
+// from the file's start, so a line's place in the file is its place in the block. The sanitizer
+// build sees any read past the block.
 TEST(ReadHoldingsTest, LongLinesCloseToTheEndOfARead) {
   for (std::size_t start = kHoldingsBlockBytes - 140; start + 65 < kHoldingsBlockBytes; ++start) {
     const std::size_t longest = kHoldingsBlockBytes - 1 - start;

@@ -45,7 +45,7 @@ FreeSlots freeSlotsOf(std::size_t count) {
 }
 
 // Scans `line` as given, which the scanner must find a line end in.
-void scan(std::string line) {
+void scan(const std::string& line) {
   RecordFields fields;
   scanRecord(line.data(), line.data() + line.size(), fields);
 }
