@@ -52,7 +52,6 @@ const RunCase kRuns[] = {
 // same run refused nothing, whose file is `name`.
 void expectEndedAsPromised(const ProgramResult& limited, const ProgramResult& whole,
                            const std::string& name) {
-  EXPECT_FALSE(limited.timedOut);
   EXPECT_EQ(limited.signal, 0);
   EXPECT_EQ(limited.errors, "");
   if (limited.exitCode == whole.exitCode) {

@@ -30,6 +30,7 @@ constexpr std::string_view kWait = "Press any key to continue . . . \n";
 pid_t start(const std::string& folder, int in, int out, const std::string& errors) {
   const pid_t child = fork();
   if (child != 0) return child;
+  endWithTheTest();
   const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
       chdir(folder.c_str()) != 0) {

@@ -100,7 +100,6 @@ class AddressSpaceLimitTest : public MemoryLimitTest,
     RunOptions options;
     options.addressSpaceLimit = GetParam().mebibytes * kMiB;
     const ProgramResult limited = run(folder.path, typed, options);
-    EXPECT_FALSE(limited.timedOut);
     EXPECT_EQ(limited.signal, 0);
     EXPECT_EQ(limited.errors, "");
     RecordProperty("exit_status", limited.exitCode);
@@ -283,7 +282,6 @@ TEST_F(MemoryLimitTest, ARecordLineLongerThanTheMemoryLeftIsAMemoryError) {
   RunOptions options;
   options.addressSpaceLimit = 200 * kMiB;
   const ProgramResult result = run(folder.path, "long.txt\nBIG\n", options);
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 253);
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.output,
@@ -336,6 +334,7 @@ struct PipeWriter {
     if (mkfifo(path.c_str(), 0600) != 0) return;
     pid = fork();
     if (pid != 0) return;
+    endWithTheTest();
     const int fd = open(path.c_str(), O_WRONLY);
     if (fd < 0) _exit(1);
     // Each chunk only once the program has taken the one before, so that it reads them apart.
@@ -376,9 +375,7 @@ TEST(EndlessFileTest, LinesAfterTheLastRecordAreNotRead) {
                           {"3\nA Ay# 1 1\nB Bee# 2 2.5\nC Sea# 3 3\n"}, true);
   ASSERT_GT(writer.pid, 0);
   RunOptions options;
-  options.timeoutSeconds = 60;
   const ProgramResult result = run(folder.path, "endless.txt\nB\n", options);
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.errors, "");
   EXPECT_NE(result.output.find("Company Name:                                       Bee\n"),
@@ -402,9 +399,7 @@ TEST_P(StalledPipeTest, TheRunEndsOnceTheRecordsAreIn) {
   const PipeWriter writer(folder.path + "/stalled.txt", GetParam().chunks, false);
   ASSERT_GT(writer.pid, 0);
   RunOptions options;
-  options.timeoutSeconds = 30;
   const ProgramResult result = run(folder.path, "stalled.txt\nB\n", options);
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.output, reportOfBee());
@@ -554,7 +549,6 @@ TEST(ControlGroupTest, AGroupFullOfPageCacheStillHasRoom) {
                   "exec \"$0\"",
                   HOLDING_VALUE_PROGRAM, made.string()},
                  folder.string(), "holdings.txt\nKO\n");
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.exitCode, 0) << shown(result.output);
   EXPECT_NE(result.output.find("The Coca-Cola Company"), std::string::npos) << shown(result.output);
@@ -568,7 +562,6 @@ TEST(ReadErrorTest, AFileThatFailsToReadIsNeverTakenForItsEnd) {
   TemporaryFolder folder;
   // Reading a process's memory file at offset 0 fails with EIO.
   const ProgramResult result = run(folder.path, "/proc/self/mem\nKO\n");
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 255);
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.output,
@@ -595,7 +588,6 @@ TEST_P(LostOutputTest, ARunWhoseOutputIsLostIsNoSuccess) {
   RunOptions options;
   options.output = GetParam().output;
   const ProgramResult result = run(folder.path, GetParam().typed, options);
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 252);
   EXPECT_EQ(result.errors, "");
@@ -634,7 +626,6 @@ TEST_P(ClosedStreamTest, TheRunEndsAsWithTheStreamOpen) {
   options.inputClosed = GetParam().inputClosed;
   options.errorsClosed = !GetParam().inputClosed;
   const ProgramResult result = run(folder.path, "holdings.txt\nKO\n", options);
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, GetParam().exitCode);
   EXPECT_EQ(result.output, fileBytes(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "expected" /
@@ -671,7 +662,6 @@ TEST_P(FileSizeLimitTest, OutputBeyondTheLimitIsLostAndTheRunGoesOn) {
   options.fileSizeLimit = GetParam();
   options.inputThroughPipe = true;
   const ProgramResult result = run(folder.path, "many.txt\nS100\nxREST\n", options);
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 252);
   EXPECT_EQ(result.errors, "");
@@ -712,7 +702,6 @@ TEST_F(TypedInputTest, TheTypedInputNamedAsTheFileIsOneStreamWithIt) {
   RunOptions options;
   options.inputThroughPipe = true;
   const ProgramResult result = run(folder.path, "/dev/stdin\n1\nAB Name# 2 3\nAB\n", options);
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 254);
   EXPECT_EQ(result.output,
             "Enter the filename: \nAvailable stocks: \n\nAB   \n\nEnter the symbol: \n\n"
@@ -742,7 +731,6 @@ TEST_F(LargeFileTest, AHoldingsFileOfThreeGibibytesIsRead) {
       << std::strerror(errno);
   if (!sparse(big)) GTEST_SKIP() << "the file system here keeps no holes in files";
   const ProgramResult result = run(folder.path, "big.txt\nACME\n");
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << shown(result.output);
   EXPECT_EQ(result.output, small.output);
   EXPECT_TRUE(result.output.find("Acme Widget Works") != std::string::npos);
@@ -754,7 +742,6 @@ TEST_F(LargeFileTest, TypedInputBeyondFourGibibytesIsGivenBackAfterTheKey) {
   RunOptions options;
   options.inputOffset = (std::uint64_t{5} << 30) + 3;
   const ProgramResult result = runThenRead("holdings.txt\nKO\nxfurther line\n", options);
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << shown(result.output);
   EXPECT_TRUE(result.output.find("The Coca-Cola Company") != std::string::npos)
       << shown(result.output);
@@ -770,7 +757,6 @@ class LongTypedLineTest : public TypedInputTest, public testing::WithParamInterf
 TEST_P(LongTypedLineTest, TheRestOfTheFileIsLeftAfterTheKey) {
   const std::string symbol(GetParam(), 'S');
   const ProgramResult result = runThenRead("holdings.txt\n" + symbol + "\nxfurther line\n");
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 254);
   EXPECT_EQ(result.errors, "");
   EXPECT_TRUE(result.output.ends_with("Error: Stock symbol not found\n" + std::string(kWait) +
@@ -806,7 +792,6 @@ TEST_P(RedirectedKeyTest, TheWaitTakesOneWholeCharacter) {
   } else {
     result = runThenRead(typed);
   }
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.leftOver, GetParam().left);
 }

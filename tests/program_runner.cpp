@@ -2,17 +2,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "testing/file_bytes.h"
@@ -32,6 +33,12 @@ bool writeAllAndClose(int fd, const std::string& text) {
 }
 
 }  // namespace
+
+void endWithTheTest() {
+#if defined(__linux__)
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+}
 
 TemporaryFolder::TemporaryFolder() {
   std::string pattern =
@@ -78,6 +85,7 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    endWithTheTest();
     const int in = options.inputThroughPipe ? pipeEnds[0] : open(inputPath.c_str(), O_RDONLY);
     if (options.inputOffset != 0 &&
         lseek(in, static_cast<off_t>(options.inputOffset), SEEK_SET) == -1) {
@@ -135,20 +143,13 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
   }
 
   ProgramResult result;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  // No timer ends the run: one that does not end is ended by the test's own time limit, and
+  // then by endWithTheTest.
   int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      result.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (waitpid(child, &status, 0) != child) {
   }
-  if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (!result.timedOut && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.output = fileBytes(outputPath);
   result.errors = fileBytes(errorPath);
   if (options.inputThroughPipe) {

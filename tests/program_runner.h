@@ -11,7 +11,6 @@ struct ProgramResult {
   std::string errors;  // standard error
   int exitCode = -1;   // the exit status, or -1 when the program did not exit normally
   int signal = 0;      // the signal that ended it, or 0
-  bool timedOut = false;
   std::string leftOver;  // what was still to read on standard input after the run
 };
 
@@ -22,7 +21,6 @@ enum class OutputTo { file, fullDevice, closed };
 struct RunOptions {
   std::vector<std::string> environment = {};  // "NAME=value" entries added to the environment
   bool onlyThatEnvironment = false;           // whether they are the whole of it
-  int timeoutSeconds = 120;
   std::uint64_t addressSpaceLimit = 0;  // RLIMIT_AS for the program, or 0 for none
   std::uint64_t dataLimit = 0;          // RLIMIT_DATA for the program, or 0 for none
   std::uint64_t stackLimit = 0;         // RLIMIT_STACK for the program, or 0 for none
@@ -35,10 +33,13 @@ struct RunOptions {
 };
 
 // Runs `command` (the program first, then its arguments; found on PATH when it has no slash) in
-// `workDirectory`, with `typed` as the whole of its standard input. A run that takes longer than
-// the options' timeout is killed and reported as timed out.
+// `workDirectory`, with `typed` as the whole of its standard input, and waits for it to end.
 ProgramResult runProgram(const std::vector<std::string>& command, const std::string& workDirectory,
                          const std::string& typed, const RunOptions& options = {});
+
+// In a child process just made: asks the system to kill it when the test that made it ends, so
+// that a test ended by its time limit leaves nothing running. Where the system cannot, nothing.
+void endWithTheTest();
 
 // A new, empty folder under the system's temporary folder, removed with everything in it when
 // the returned object is destroyed.

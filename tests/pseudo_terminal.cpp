@@ -5,14 +5,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "tests/program_runner.h"
+#include "tests/system_calls.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Reads what is there within `milliseconds` onto `seen`; false at the end of the terminal.
+// Appends to `seen` what the terminal has within `milliseconds`; false when nothing came.
 bool readSome(int fd, std::string& seen, int milliseconds) {
   pollfd ready{fd, POLLIN, 0};
-  if (poll(&ready, 1, milliseconds) <= 0) return true;
+  if (poll(&ready, 1, milliseconds) <= 0) return false;
   char buffer[4096];
   const ssize_t got = read(fd, buffer, sizeof(buffer));
   if (got <= 0) return false;
@@ -40,18 +41,21 @@ termios Terminal::settings() const {
   return now;
 }
 
-bool Terminal::readUntil(std::string& seen, const std::string& text, std::chrono::seconds limit) {
-  const auto deadline = Clock::now() + limit;
+bool Terminal::readUntil(std::string& seen, const std::string& text, pid_t writer) {
   while (seen.find(text) == std::string::npos) {
-    if (Clock::now() > deadline || !readSome(master_, seen, 50)) return false;
+    // The pause only says how often the writer is looked at while nothing comes; what comes
+    // ends it at once.
+    if (readSome(master_, seen, 20)) continue;
+    if (!isAlive(writer)) {
+      readWritten(seen);
+      return seen.find(text) != std::string::npos;
+    }
   }
   return true;
 }
 
-void Terminal::drain(std::string& seen, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline) {
-    if (!readSome(master_, seen, 20)) return;
+void Terminal::readWritten(std::string& seen) {
+  while (readSome(master_, seen, 0)) {
   }
 }
 
@@ -68,6 +72,7 @@ pid_t startOnTerminal(const Terminal& terminal, const std::string& folder,
                       const std::vector<std::string>& command, bool raw) {
   const pid_t child = fork();
   if (child != 0) return child;
+  endWithTheTest();
   setsid();
   const int tty = open(terminal.slaveName().c_str(), O_RDWR);
   if (tty < 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0 || dup2(tty, 2) < 0 ||

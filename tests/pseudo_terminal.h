@@ -4,7 +4,6 @@
 #include <sys/types.h>
 #include <termios.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -24,11 +23,15 @@ class Terminal {
   // The terminal's settings now.
   termios settings() const;
 
-  // Appends to `seen` what the program writes until `text` has appeared in `seen` or `limit` has
-  // passed; false when it did not appear.
-  bool readUntil(std::string& seen, const std::string& text, std::chrono::seconds limit);
-  // Appends to `seen` whatever else the program writes within `limit`.
-  void drain(std::string& seen, std::chrono::milliseconds limit);
+  // Appends to `seen` what is written on the terminal until `text` has appeared in `seen`, and
+  // returns true; false once process `writer` has ended and all it wrote is in `seen` without
+  // `text`. No timer ends the wait: a writer that never gets there is ended by the test's own
+  // time limit.
+  bool readUntil(std::string& seen, const std::string& text, pid_t writer);
+  // Appends to `seen` everything written on the terminal that it holds now. A look at the
+  // terminal first passes on what its writers have queued, so once a writer has ended, all that
+  // it wrote is there.
+  void readWritten(std::string& seen);
   // Types `text` as if at the keyboard.
   void type(const std::string& text);
 

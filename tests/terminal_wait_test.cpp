@@ -15,7 +15,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,8 +28,6 @@
 #include "tests/system_calls.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
@@ -63,17 +60,17 @@ class WaitingProgram {
       failure_ = "fork failed";
       return;
     }
-    if (!terminal_.readUntil(seen_, "Enter the filename: ", std::chrono::seconds(20))) {
+    if (!terminal_.readUntil(seen_, "Enter the filename: ", child_)) {
       failure_ = "no file prompt: " + seen_;
       return;
     }
     terminal_.type("holdings.txt\n");
-    if (!terminal_.readUntil(seen_, "Enter the symbol: ", std::chrono::seconds(20))) {
+    if (!terminal_.readUntil(seen_, "Enter the symbol: ", child_)) {
       failure_ = "no symbol prompt: " + seen_;
       return;
     }
     terminal_.type("KO\n");
-    if (!terminal_.readUntil(seen_, "Press any key to continue . . . ", std::chrono::seconds(20))) {
+    if (!terminal_.readUntil(seen_, "Press any key to continue . . . ", child_)) {
       failure_ = "no wait: " + seen_;
       return;
     }
@@ -81,7 +78,7 @@ class WaitingProgram {
       failure_ = "the terminal was not switched to single keys";
       return;
     }
-    terminal_.drain(seen_, std::chrono::milliseconds(100));
+    terminal_.readWritten(seen_);
     if (waitpid(child_, &status_, WNOHANG) != 0) {
       exited_ = true;
       failure_ = "the program did not wait for a key";
@@ -106,18 +103,13 @@ class WaitingProgram {
   // Waits until the terminal is in the wait's mode; false when the program ended first.
   bool singleKeys() { return takesSingleKeys(terminal_, child_); }
 
-  // Waits up to 20 seconds for the program to end; false when it did not.
-  bool waitForEnd() {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < deadline) {
-      if (waitpid(child_, &status_, WNOHANG) == child_) {
-        exited_ = true;
-        terminal_.drain(seen_, std::chrono::milliseconds(100));
-        return true;
-      }
-      terminal_.drain(seen_, std::chrono::milliseconds(20));
+  // Waits for the program to end, and takes all it wrote. No timer ends the wait: a program that
+  // does not end is ended by the test's own time limit, and by the terminal's hang-up after it.
+  void waitForEnd() {
+    while (waitpid(child_, &status_, 0) != child_) {
     }
-    return false;
+    exited_ = true;
+    terminal_.readWritten(seen_);
   }
 
   int status() const { return status_; }
@@ -168,7 +160,8 @@ TEST_P(TerminalKeyTest, OneKeyEndsTheWaitWholeAndTheTerminalIsPutBack) {
     GTEST_SKIP() << "this system does not show what a process waits in";
   }
   const pid_t child = program.child();
-  program.terminal().type(GetParam().bytes.substr(0, 1));
+  // Typed at once, a key's bytes reach the program together; apart, the rest only once it waits.
+  program.terminal().type(GetParam().restApart ? GetParam().bytes.substr(0, 1) : GetParam().bytes);
   if (GetParam().restApart) {
     // The program has the first byte and waits in poll for the rest of the key.
     ASSERT_TRUE(waitsInPoll(child)) << "the program did not wait for the rest of the key";
@@ -177,9 +170,9 @@ TEST_P(TerminalKeyTest, OneKeyEndsTheWaitWholeAndTheTerminalIsPutBack) {
       ASSERT_TRUE(tookSignalAndWaits(child, signal, true))
           << "the program did not take the signal and wait for the rest again";
     }
+    program.terminal().type(GetParam().bytes.substr(1));
   }
-  program.terminal().type(GetParam().bytes.substr(1));
-  ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
+  program.waitForEnd();
   ASSERT_TRUE(WIFEXITED(program.status())) << "the program was ended by a signal";
   EXPECT_EQ(WEXITSTATUS(program.status()), 0);
   EXPECT_EQ(program.writtenDuringWait(), "\r\n") << "the key was echoed or more was written";
@@ -213,7 +206,7 @@ TEST_P(TerminalSignalTest, ASignalDuringTheWaitEndsTheRunWithTheTerminalPutBack)
   WaitingProgram program;
   ASSERT_TRUE(program.ready()) << program.failure();
   ASSERT_EQ(kill(program.child(), GetParam()), 0);
-  ASSERT_TRUE(program.waitForEnd()) << "the signal did not end the program";
+  program.waitForEnd();
   ASSERT_TRUE(WIFSIGNALED(program.status())) << "the program did not end by the signal";
   EXPECT_EQ(WTERMSIG(program.status()), GetParam());
   EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()))
@@ -255,7 +248,7 @@ TEST(TerminalWaitTest, WorksOnASixteenKibibyteStack) {
         << "the program did not take the signal and wait for the key again";
   }
   program.terminal().type("\xC3\xBC");
-  ASSERT_TRUE(program.waitForEnd());
+  program.waitForEnd();
   ASSERT_TRUE(WIFEXITED(program.status())) << program.seen();
   EXPECT_EQ(WEXITSTATUS(program.status()), 0) << program.seen();
   EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()));
@@ -282,8 +275,7 @@ TEST_P(TerminalSuspendTest, EachSuspendPutsTheTerminalBackWhileStopped) {
   if (!(children >> program)) GTEST_SKIP() << "this system does not list a process's children";
   for (int stop = 1; stop <= stops; ++stop) {
     ASSERT_EQ(kill(program, SIGTSTP), 0);
-    ASSERT_TRUE(terminal.readUntil(shell.seen(), "STOPPED" + std::to_string(stop),
-                                   std::chrono::seconds(20)))
+    ASSERT_TRUE(terminal.readUntil(shell.seen(), "STOPPED" + std::to_string(stop), shell.child()))
         << "the program did not stop: " << shell.seen();
     EXPECT_TRUE(sameSettings(terminal.settings(), shell.before()))
         << "the terminal was left in the wait's settings while stopped, stop " << stop;
@@ -291,13 +283,13 @@ TEST_P(TerminalSuspendTest, EachSuspendPutsTheTerminalBackWhileStopped) {
     EXPECT_TRUE(shell.singleKeys()) << "the wait did not take single keys again, stop " << stop;
     // The shell has written its lines meanwhile: the prompt is drawn again, on a line of its own.
     std::string resumed;
-    EXPECT_TRUE(terminal.readUntil(resumed, "\r\nPress any key to continue . . . ",
-                                   std::chrono::seconds(20)))
+    EXPECT_TRUE(
+        terminal.readUntil(resumed, "\r\nPress any key to continue . . . ", shell.child()))
         << "the prompt was not drawn again, stop " << stop << ": " << resumed;
     shell.seen() += resumed;
   }
   terminal.type("x");
-  ASSERT_TRUE(shell.waitForEnd()) << shell.seen();
+  shell.waitForEnd();
   ASSERT_TRUE(WIFEXITED(shell.status())) << shell.seen();
   EXPECT_EQ(WEXITSTATUS(shell.status()), 0) << shell.seen();
   EXPECT_TRUE(sameSettings(terminal.settings(), shell.before()));
@@ -321,7 +313,7 @@ TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {
   ASSERT_EQ(kill(program.child(), SIGCONT), 0);
   EXPECT_TRUE(program.singleKeys()) << "the wait did not take single keys again";
   program.terminal().type("x");
-  ASSERT_TRUE(program.waitForEnd()) << "the program did not end after one key";
+  program.waitForEnd();
   ASSERT_TRUE(WIFEXITED(program.status()));
   EXPECT_EQ(WEXITSTATUS(program.status()), 0);
   // The shell had the terminal while the run was stopped: the prompt is drawn again.
@@ -363,19 +355,15 @@ TEST(TerminalRedirectedStopTest, OutputIsTheSameAfterAStop) {
     GTEST_SKIP() << "this system does not list a process's children";
   }
   ASSERT_EQ(kill(program, SIGTSTP), 0);
-  ASSERT_TRUE(terminal.readUntil(seen, "STOPPED", std::chrono::seconds(20))) << seen;
+  ASSERT_TRUE(terminal.readUntil(seen, "STOPPED", shell)) << seen;
   terminal.type("\n");
   ASSERT_TRUE(takesSingleKeys(terminal, shell)) << "the wait did not take single keys again";
   terminal.type("x");
+  // A run that does not end is ended by the test's own time limit.
   int status = 0;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  bool exited = false;
-  while (!exited && Clock::now() < deadline) {
-    exited = waitpid(shell, &status, WNOHANG) == shell;
-    terminal.drain(seen, std::chrono::milliseconds(20));
+  while (waitpid(shell, &status, 0) != shell) {
   }
-  if (!exited) end();
-  ASSERT_TRUE(exited) << seen;
+  terminal.readWritten(seen);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
   EXPECT_EQ(fileBytes(place / "out.txt"),
             fileBytes(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "expected/report.out"));

@@ -12,13 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/program_runner.h"
 #include "tests/pseudo_terminal.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The screen's text without the console host's escape sequences.
 std::string withoutEscapes(const std::string& screen) {
@@ -77,30 +76,32 @@ ConsoleRun runAtConsole(const std::string& folder, const std::string& typedName,
     run.failure = why + ": " + withoutEscapes(run.screen);
     return run;
   };
-  if (!terminal.readUntil(run.screen, "Enter the filename:", std::chrono::seconds(60))) {
+  if (!terminal.readUntil(run.screen, "Enter the filename:", child)) {
     return fail("no file prompt");
   }
   terminal.type(typedName + "\r");
   if (!typedSymbol.empty()) {
-    if (!terminal.readUntil(run.screen, "Enter the symbol:", std::chrono::seconds(30))) {
+    if (!terminal.readUntil(run.screen, "Enter the symbol:", child)) {
       return fail("no symbol prompt");
     }
     terminal.type(typedSymbol + "\r");
   }
   // The command processor's own wait, in its own words.
-  if (!terminal.readUntil(run.screen, "continue", std::chrono::seconds(30))) {
+  if (!terminal.readUntil(run.screen, "continue", child)) {
     return fail("no wait");
   }
-  // The wait may drop a key typed before it reads: a key is pressed again until the run ends.
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < deadline && !exited) {
+  // The wait may drop a key typed before it reads: a key is pressed again, every half second,
+  // until the run ends. The pause only paces the keys, whichever of them the wait takes; a run
+  // that does not end is ended by the test's own time limit.
+  while (!exited) {
     terminal.type("x");
     for (int i = 0; i < 25 && !exited; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       exited = waitpid(child, &status, WNOHANG) == child;
-      terminal.drain(run.screen, std::chrono::milliseconds(20));
+      terminal.readWritten(run.screen);
     }
   }
-  if (!exited) return fail("the program did not end after a key");
+  terminal.readWritten(run.screen);
   if (!WIFEXITED(status)) {
     run.failure = "the program did not exit";
     return run;

@@ -54,7 +54,6 @@ class JobTest : public testing::Test {
 
 TEST_F(JobTest, ARunInAJobWithoutMemoryLimitsReports) {
   const ProgramResult result = runInJob({"0", "0", program}, folder.path, "holdings.txt\nKO\n");
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find("Company Name:                     The Coca-Cola Company\n"),
             std::string::npos)
@@ -71,7 +70,6 @@ TEST_F(JobTest, ACountBeyondTheJobsProcessLimitIsRefused) {
   }
   const ProgramResult result =
       runInJob({"16", "0", program}, folder.path, "million_count.txt\nZZZ\n");
-  ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 253) << result.output;
   EXPECT_TRUE(result.output.starts_with(
       "Enter the filename: Error: not enough memory for 1000000 holdings\n"))
