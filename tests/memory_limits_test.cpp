@@ -371,12 +371,13 @@ TEST_P(InterruptedReadTest, IsTriedAgainWhereverTheSignalComes) {
     action.sa_handler = sayTheHandlerRan;
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, nullptr);
-    alarm(30);
     const std::uint64_t room = controlGroupRoom(root());
     _exit(::write(answer[1], &room, sizeof(room)) == sizeof(room) ? 0 : 1);
   }
   close(answer[1]);
   const int fd = open(limit.c_str(), O_WRONLY);
+  // A reader whose file cannot be opened for it would wait for ever.
+  if (fd < 0) kill(reader, SIGKILL);
   bool interrupted = fd >= 0;
   for (const std::string& piece : GetParam().pieces) {
     char byte = 0;
