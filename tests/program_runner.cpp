@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -146,7 +147,7 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
   // No timer ends the run: one that does not end is ended by the test's own time limit, and
   // then by endWithTheTest.
   int status = 0;
-  while (waitpid(child, &status, 0) != child) {
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -106,7 +107,7 @@ class WaitingProgram {
   // Waits for the program to end, and takes all it wrote. No timer ends the wait: a program that
   // does not end is ended by the test's own time limit, and by the terminal's hang-up after it.
   void waitForEnd() {
-    while (waitpid(child_, &status_, 0) != child_) {
+    while (waitpid(child_, &status_, 0) < 0 && errno == EINTR) {
     }
     exited_ = true;
     terminal_.readWritten(seen_);
@@ -361,7 +362,7 @@ TEST(TerminalRedirectedStopTest, OutputIsTheSameAfterAStop) {
   terminal.type("x");
   // A run that does not end is ended by the test's own time limit.
   int status = 0;
-  while (waitpid(shell, &status, 0) != shell) {
+  while (waitpid(shell, &status, 0) < 0 && errno == EINTR) {
   }
   terminal.readWritten(seen);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
