@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "tests/program_runner.h"
@@ -10,10 +11,11 @@
 
 namespace {
 
-// Appends to `seen` what the terminal has within `milliseconds`; false when nothing came.
-bool readSome(int fd, std::string& seen, int milliseconds) {
+// Appends to `seen` what the terminal holds now, up to a buffer's worth; false when it holds
+// nothing.
+bool readSome(int fd, std::string& seen) {
   pollfd ready{fd, POLLIN, 0};
-  if (poll(&ready, 1, milliseconds) <= 0) return false;
+  if (poll(&ready, 1, 0) <= 0) return false;
   char buffer[4096];
   const ssize_t got = read(fd, buffer, sizeof(buffer));
   if (got <= 0) return false;
@@ -42,20 +44,16 @@ termios Terminal::settings() const {
 }
 
 bool Terminal::readUntil(std::string& seen, const std::string& text, pid_t writer) {
-  while (seen.find(text) == std::string::npos) {
-    // The pause only says how often the writer is looked at while nothing comes; what comes
-    // ends it at once.
-    if (readSome(master_, seen, 20)) continue;
-    if (!isAlive(writer)) {
-      readWritten(seen);
-      return seen.find(text) != std::string::npos;
-    }
-  }
-  return true;
+  const auto appeared = [&] {
+    readWritten(seen);
+    return seen.find(text) != std::string::npos;
+  };
+  // Once the writer has ended, all that it wrote is there to be read.
+  return waitFor(appeared, [writer] { return isAlive(writer); }) || appeared();
 }
 
 void Terminal::readWritten(std::string& seen) {
-  while (readSome(master_, seen, 0)) {
+  while (readSome(master_, seen)) {
   }
 }
 
@@ -66,6 +64,12 @@ void Terminal::type(const std::string& text) {
     if (wrote <= 0) return;
     done += static_cast<std::size_t>(wrote);
   }
+}
+
+int Terminal::pendingInput() const {
+  int pending = -1;
+  if (ioctl(slave_, FIONREAD, &pending) != 0) return -1;
+  return pending;
 }
 
 pid_t startOnTerminal(const Terminal& terminal, const std::string& folder,

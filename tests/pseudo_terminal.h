@@ -34,6 +34,9 @@ class Terminal {
   void readWritten(std::string& seen);
   // Types `text` as if at the keyboard.
   void type(const std::string& text);
+  // The bytes typed that no program on the terminal has read yet, or -1 when the system does not
+  // tell.
+  int pendingInput() const;
 
  private:
   int master_ = -1;

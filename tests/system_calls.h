@@ -29,17 +29,23 @@ bool waitFor(Reached reached, Possible possible) {
   return true;
 }
 
-// Whether process `pid` has not ended: it still exists and, where the system shows its state
-// (/proc/PID/stat), is no zombie.
-inline bool isAlive(pid_t pid) {
-  if (kill(pid, 0) != 0 && errno == ESRCH) return false;
+// The state of process `pid` as /proc/PID/stat shows it ('R' running, 'S' asleep, 'Z' a zombie
+// and so on), or 0 when the system does not show it, as when the process is gone.
+inline char processState(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
   std::string stat;
-  if (!std::getline(file, stat)) return true;
+  if (!std::getline(file, stat)) return 0;
   // The state follows the command's name, which ends with the last ')'.
   const std::size_t nameEnd = stat.rfind(')');
-  if (nameEnd == std::string::npos || nameEnd + 2 >= stat.size()) return true;
-  const char state = stat[nameEnd + 2];
+  if (nameEnd == std::string::npos || nameEnd + 2 >= stat.size()) return 0;
+  return stat[nameEnd + 2];
+}
+
+// Whether process `pid` has not ended: it still exists and, where the system shows its state,
+// is no zombie.
+inline bool isAlive(pid_t pid) {
+  if (kill(pid, 0) != 0 && errno == ESRCH) return false;
+  const char state = processState(pid);
   return state != 'Z' && state != 'X';
 }
 

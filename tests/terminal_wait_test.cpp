@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -131,17 +130,6 @@ class WaitingProgram {
   std::string failure_;
 };
 
-// Bytes typed on the terminal that the program has not read.
-int pendingInput(Terminal& terminal) {
-  const int slave = open(terminal.slaveName().c_str(), O_RDWR | O_NOCTTY);
-  int pending = -1;
-  if (slave >= 0) {
-    if (ioctl(slave, FIONREAD, &pending) != 0) pending = -1;
-    close(slave);
-  }
-  return pending;
-}
-
 // What is typed at the wait: its first byte, then the rest, at once or apart.
 struct KeyCase {
   std::string name;
@@ -179,7 +167,7 @@ TEST_P(TerminalKeyTest, OneKeyEndsTheWaitWholeAndTheTerminalIsPutBack) {
   EXPECT_EQ(program.writtenDuringWait(), "\r\n") << "the key was echoed or more was written";
   EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()))
       << "the terminal was left changed";
-  EXPECT_EQ(pendingInput(program.terminal()), 0) << "part of the key was left for the shell";
+  EXPECT_EQ(program.terminal().pendingInput(), 0) << "part of the key was left for the shell";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,8 +272,7 @@ TEST_P(TerminalSuspendTest, EachSuspendPutsTheTerminalBackWhileStopped) {
     EXPECT_TRUE(shell.singleKeys()) << "the wait did not take single keys again, stop " << stop;
     // The shell has written its lines meanwhile: the prompt is drawn again, on a line of its own.
     std::string resumed;
-    EXPECT_TRUE(
-        terminal.readUntil(resumed, "\r\nPress any key to continue . . . ", shell.child()))
+    EXPECT_TRUE(terminal.readUntil(resumed, "\r\nPress any key to continue . . . ", shell.child()))
         << "the prompt was not drawn again, stop " << stop << ": " << resumed;
     shell.seen() += resumed;
   }

@@ -8,14 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
-#include <thread>
 
 #include "tests/program_runner.h"
 #include "tests/pseudo_terminal.h"
+#include "tests/system_calls.h"
 
 namespace {
 
@@ -39,6 +39,24 @@ std::string withoutEscapes(const std::string& screen) {
   return text;
 }
 
+// The process of the command processor that a run started, found by the entry `mark` that the
+// run put in its environment, which Wine passes on to the processes a program starts; 0 while
+// there is none. Wine puts such a process in a session of its own, under no parent of the run's.
+pid_t commandProcessorOf(const std::string& mark) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string command;
+    std::getline(std::ifstream(entry.path() / "comm"), command);
+    if (command != "cmd.exe") continue;
+    std::ifstream file(entry.path() / "environ", std::ios::binary);
+    const std::string environment = '\0' + std::string(std::istreambuf_iterator<char>(file), {});
+    if (environment.find('\0' + mark + '\0') != std::string::npos) return std::stoi(name);
+  }
+  return 0;
+}
+
 // What one run at Wine's console showed and how it ended; `failure` says what went wrong.
 struct ConsoleRun {
   std::string screen;
@@ -57,11 +75,13 @@ ConsoleRun runAtConsole(const std::string& folder, const std::string& typedName,
     run.failure = "no pseudo-terminal";
     return run;
   }
+  // The folder is the run's own, so the mark tells its command processor from any other.
+  const std::string mark = "HOLDING_VALUE_CONSOLE_RUN=" + folder;
   // The console host reads keys raw; typed before it has set the terminal so, a line end would
   // otherwise be changed and echoed by the terminal itself.
   const pid_t child =
       startOnTerminal(terminal, folder,
-                      {"/usr/bin/env", "WINEDEBUG=-all", "TERM=xterm", "LANG=C.UTF-8",
+                      {"/usr/bin/env", "WINEDEBUG=-all", "TERM=xterm", "LANG=C.UTF-8", mark,
                        HOLDING_VALUE_WINE, HOLDING_VALUE_WINDOWS_PROGRAM},
                       true);
   if (child < 0) {
@@ -90,18 +110,29 @@ ConsoleRun runAtConsole(const std::string& folder, const std::string& typedName,
   if (!terminal.readUntil(run.screen, "continue", child)) {
     return fail("no wait");
   }
-  // The wait may drop a key typed before it reads: a key is pressed again, every half second,
-  // until the run ends. The pause only paces the keys, whichever of them the wait takes; a run
-  // that does not end is ended by the test's own time limit.
-  while (!exited) {
-    terminal.type("x");
-    for (int i = 0; i < 25 && !exited; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      exited = waitpid(child, &status, WNOHANG) == child;
-      terminal.readWritten(run.screen);
-    }
+  // The command processor that waits: it wrote the wait's words.
+  pid_t commandProcessor = 0;
+  if (!waitFor([&] { return (commandProcessor = commandProcessorOf(mark)) != 0; },
+               [child] { return isAlive(child); })) {
+    return fail("no command processor");
   }
-  terminal.readWritten(run.screen);
+  // The wait takes a key only once it reads, and may drop one typed before. So a key is typed
+  // each time the console host has taken the one before and the command processor is asleep,
+  // waiting, until the run ends; one that has ended is no longer asleep.
+  const auto ended = [&] {
+    terminal.readWritten(run.screen);
+    exited = exited || waitpid(child, &status, WNOHANG) == child;
+    return exited;
+  };
+  for (;;) {
+    waitFor(
+        [&] {
+          return ended() || (terminal.pendingInput() == 0 && processState(commandProcessor) == 'S');
+        },
+        [] { return true; });
+    if (exited) break;
+    terminal.type("x");
+  }
   if (!WIFEXITED(status)) {
     run.failure = "the program did not exit";
     return run;
