@@ -374,8 +374,7 @@ TEST(EndlessFileTest, LinesAfterTheLastRecordAreNotRead) {
   const PipeWriter writer(folder.path + "/endless.txt",
                           {"3\nA Ay# 1 1\nB Bee# 2 2.5\nC Sea# 3 3\n"}, true);
   ASSERT_GT(writer.pid, 0);
-  RunOptions options;
-  const ProgramResult result = run(folder.path, "endless.txt\nB\n", options);
+  const ProgramResult result = run(folder.path, "endless.txt\nB\n");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.errors, "");
   EXPECT_NE(result.output.find("Company Name:                                       Bee\n"),
@@ -398,8 +397,7 @@ TEST_P(StalledPipeTest, TheRunEndsOnceTheRecordsAreIn) {
   TemporaryFolder folder;
   const PipeWriter writer(folder.path + "/stalled.txt", GetParam().chunks, false);
   ASSERT_GT(writer.pid, 0);
-  RunOptions options;
-  const ProgramResult result = run(folder.path, "stalled.txt\nB\n", options);
+  const ProgramResult result = run(folder.path, "stalled.txt\nB\n");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.output, reportOfBee());

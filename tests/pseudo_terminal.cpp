@@ -9,22 +9,6 @@
 #include "tests/program_runner.h"
 #include "tests/system_calls.h"
 
-namespace {
-
-// Appends to `seen` what the terminal holds now, up to a buffer's worth; false when it holds
-// nothing.
-bool readSome(int fd, std::string& seen) {
-  pollfd ready{fd, POLLIN, 0};
-  if (poll(&ready, 1, 0) <= 0) return false;
-  char buffer[4096];
-  const ssize_t got = read(fd, buffer, sizeof(buffer));
-  if (got <= 0) return false;
-  seen.append(buffer, static_cast<std::size_t>(got));
-  return true;
-}
-
-}  // namespace
-
 Terminal::Terminal() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
@@ -53,7 +37,11 @@ bool Terminal::readUntil(std::string& seen, const std::string& text, pid_t write
 }
 
 void Terminal::readWritten(std::string& seen) {
-  while (readSome(master_, seen)) {
+  char buffer[4096];
+  for (pollfd ready{master_, POLLIN, 0}; poll(&ready, 1, 0) > 0;) {
+    const ssize_t got = read(master_, buffer, sizeof(buffer));
+    if (got <= 0) return;
+    seen.append(buffer, static_cast<std::size_t>(got));
   }
 }
 
