@@ -133,7 +133,8 @@ ExitStatus runDialogue(std::istream& input, std::ostream& output) {
                  table.shareCounts.data(), table.sharePrices.data());
     endConsoleLine(output);
 
-    // Both take what they need before they write anything, so a refusal leaves a line to itself.
+    // The listing takes what it needs before it writes anything, so its refusal leaves a line to
+    // itself; the symbol's follows its prompt, as the file name's does.
     step = Step::listSymbols;
     listSymbols(output, table.holdingCount, table.symbols.data());
     endConsoleLine(output);

@@ -1,9 +1,12 @@
 #include "console/report.h"
 
+#include <cassert>
 #include <charconv>
 #include <cstddef>
 #include <iomanip>
 #include <ios>
+#include <string_view>
+#include <system_error>
 
 #include "holdings/console_line.h"
 
@@ -28,8 +31,16 @@ void putValue(std::ostream& output, std::string_view value) {
   }
 }
 
+// Writes `value` right-justified in its field, in fixed-point notation with two decimals. The
+// digits are put together in the frame: a stream that formats a double itself may take memory for
+// a long one (libc++ asks the C library's allocator for a form of 30 characters or more), and
+// losing it would lose the report. The longest, the most negative double, takes 313 bytes.
 void putValue(std::ostream& output, double value) {
-  output << std::right << std::setw(kValueWidth) << value;
+  char digits[320];
+  const std::to_chars_result written =
+      std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::fixed, 2);
+  assert(written.ec == std::errc{});
+  putValue(output, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
 }
 
 // Writes one report line: `label` left-justified in its field and `value` right-justified in its

@@ -1,5 +1,8 @@
 #include "holdings/console_line.h"
 
+#include <algorithm>
+#include <new>
+
 void endConsoleLine(std::ostream& output) { output << '\n' << std::flush; }
 
 void readConsoleLine(std::istream& input, std::ostream& output, std::string& line,
@@ -9,14 +12,29 @@ void readConsoleLine(std::istream& input, std::ostream& output, std::string& lin
   std::streambuf* typed = input.rdbuf();
   if (typed == nullptr || !input.good()) return;
   using Traits = std::istream::traits_type;
+  // A refusal is told once the line is read to its end, so that what was typed after it is not
+  // taken for an answer to what comes next.
+  bool refused = false;
   for (Traits::int_type c = typed->sbumpc();; c = typed->sbumpc()) {
     if (Traits::eq_int_type(c, Traits::eof())) {
       input.setstate(std::ios::eofbit);
       break;
     }
     if (Traits::to_char_type(c) == '\n') break;
-    if (line.size() < keep) line.push_back(Traits::to_char_type(c));
+    if (refused || line.size() >= keep) continue;
+    if (line.size() == line.capacity()) {
+      // Room is taken as the line is typed, in steps that double it, and never for more than is
+      // kept.
+      try {
+        line.reserve(std::min(keep, 2 * line.capacity() + 1));
+      } catch (const std::bad_alloc&) {
+        refused = true;
+        continue;
+      }
+    }
+    line.push_back(Traits::to_char_type(c));
   }
   // Whatever was read ahead of the line goes back where it can.
   typed->pubsync();
+  if (refused) throw std::bad_alloc();
 }

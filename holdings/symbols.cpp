@@ -139,10 +139,9 @@ std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t 
                         const Text symbols[]) {
   assert(holdingCount >= 0);
   // A line longer than every symbol equals none of them, however much longer it is, so only as
-  // much is kept; the room for it is taken before the prompt is written.
+  // much is kept, and room is taken for what is typed.
   const std::size_t keep = searchLineBytes(holdingCount, symbols);
   std::string wanted;
-  wanted.reserve(keep);
   output << "Enter the symbol: ";
   readConsoleLine(input, output, wanted, keep);
   if (wanted.size() <= kInlineTextLength) {

@@ -28,9 +28,9 @@ void listSymbols(std::ostream& output, std::int32_t holdingCount, const Text sym
 // Prompts with "Enter the symbol: " on `output`, reads one line from `input` and returns the index
 // of the first entry whose symbol equals that line byte for byte (letter case and blanks count),
 // or -1 when there is none. The line is read to its end, but only as much of it is kept as could
-// still equal a symbol (one byte more than the longest symbol), and the room for that is taken
-// before the prompt is written. Throws std::bad_alloc, having written nothing, when that cannot be
-// had.
+// still equal a symbol (one byte more than the longest symbol); room is taken as the line is
+// typed, for no more than that. Throws std::bad_alloc, once the line is read, when that room
+// cannot be had.
 std::int32_t findSymbol(std::istream& input, std::ostream& output, std::int32_t holdingCount,
                         const Text symbols[]);
 

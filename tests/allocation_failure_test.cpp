@@ -32,6 +32,7 @@ struct RunCase {
   std::string symbol;
   int status;                 // that of the run that is refused nothing
   std::string expected = {};  // the fixture that run writes, where there is one
+  std::string typedName = "holdings.txt";
 };
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
@@ -40,12 +41,28 @@ std::string fixture(const std::string& name) {
   return fileBytes(std::filesystem::path(HOLDING_VALUE_FIXTURES) / name);
 }
 
+// One path of the dialogue each, and the texts and numbers that reach a different part of the
+// code: the longest prices and share counts, whose digits a stream could take memory for; symbols
+// and names held in place, pooled and in blocks of their own; a long typed symbol and file name.
 const RunCase kRuns[] = {
     {"report", fixture("holdings.txt"), "KO", 0, "expected/report.out"},
     {"not_found",
      "3\n" + std::string(300, 'L') + " " + std::string(5000, 'n') + "# 1 2\nA Ay# 1 1\n" +
          std::string(70, 'M') + " Em# 2 2\n",
      "ZZ", 254},
+    {"open_failed", "", "KO", 255, "", "missing.txt"},
+    {"invalid_count", "-5\n", "KO", 253},
+    {"count_beyond_memory", "2000000000\n", "KO", 253},
+    {"the_largest_price", fixture("extreme_numbers.txt"), "INF", 0, "expected/extreme_inf.out"},
+    {"the_most_negative_shares", fixture("extreme_numbers.txt"), "NEG", 0,
+     "expected/extreme_neg.out"},
+    {"a_price_of_27_digits", "1\nP Pr# 1 1e26\n", "P", 0},
+    {"the_most_shares_at_1e17", "1\nS Sh# 2147483647 1e17\n", "S", 0},
+    {"a_long_symbol_and_name",
+     "2\n" + std::string(300'000, 'S') + " " + std::string(300'000, 'n') + "# 3 4.5\nB Bee# 1 2\n",
+     std::string(300'000, 'S'), 0},
+    {"a_long_typed_symbol", fixture("holdings.txt"), std::string(100'000, 'K'), 254},
+    {"a_long_typed_name", "", "KO", 255, "", std::string(5000, 'f')},
 };
 
 // Checks that `limited` ended as a run that was refused memory may end, against `whole`, the
@@ -54,10 +71,7 @@ void expectEndedAsPromised(const ProgramResult& limited, const ProgramResult& wh
                            const std::string& name) {
   EXPECT_EQ(limited.signal, 0);
   EXPECT_EQ(limited.errors, "");
-  if (limited.exitCode == whole.exitCode) {
-    EXPECT_EQ(limited.output, whole.output);
-    return;
-  }
+  if (limited.exitCode == whole.exitCode && limited.output == whole.output) return;
   const std::string& output = limited.output;
   if (limited.exitCode == 255) {
     EXPECT_EQ(output,
@@ -71,13 +85,13 @@ void expectEndedAsPromised(const ProgramResult& limited, const ProgramResult& wh
   // The line is the last before the wait, and all before it is what the whole run wrote.
   EXPECT_EQ(output.find('\n', start), output.size() - kWait.size() - 1) << output;
   EXPECT_EQ(output.compare(0, start, whole.output, 0, start), 0) << output;
-  EXPECT_TRUE(start == 0 || output[start - 1] == '\n' ||
-              output.compare(0, start, "Enter the filename: ") == 0)
+  const std::string before = output.substr(0, start);
+  EXPECT_TRUE(start == 0 || output[start - 1] == '\n' || before == "Enter the filename: " ||
+              before.ends_with("\n\nEnter the symbol: "))
       << output;
   // The line names the step, word for word: where the run stood tells which.
   const std::string memory = "Error: not enough memory to ";
   const std::string line = output.substr(start, output.size() - kWait.size() - 1 - start);
-  const std::string before = output.substr(0, start);
   if (before == "Enter the filename: ") {
     EXPECT_TRUE(line == memory + "read the file name" || line == memory + "read " + name ||
                 line.starts_with("Error: not enough memory for "))
@@ -85,7 +99,7 @@ void expectEndedAsPromised(const ProgramResult& limited, const ProgramResult& wh
   } else if (before == "Enter the filename: \n") {
     EXPECT_EQ(line, memory + "list the symbols");
   } else {
-    EXPECT_EQ(whole.output.compare(start, 18, "Enter the symbol: "), 0) << output;
+    EXPECT_TRUE(before.ends_with("Enter the symbol: ")) << output;
     EXPECT_EQ(line, memory + "read the symbol");
   }
 }
@@ -97,8 +111,10 @@ class AllocationFailureTest : public testing::TestWithParam<std::tuple<RunCase, 
     GTEST_SKIP() << "the refusing allocator is preloaded beside glibc's own allocator, not a "
                     "sanitizer's or another C library's";
 #endif
-    std::ofstream(std::filesystem::path(folder_.path) / "holdings.txt", std::ios::binary)
-        << std::get<0>(GetParam()).holdings;
+    if (std::get<0>(GetParam()).typedName == "holdings.txt") {
+      std::ofstream(std::filesystem::path(folder_.path) / "holdings.txt", std::ios::binary)
+          << std::get<0>(GetParam()).holdings;
+    }
   }
 
   ProgramResult run(const std::vector<std::string>& environment) {
@@ -108,7 +124,9 @@ class AllocationFailureTest : public testing::TestWithParam<std::tuple<RunCase, 
     return runProgram({HOLDING_VALUE_PROGRAM}, folder_.path, typed(), options);
   }
 
-  std::string typed() const { return "holdings.txt\n" + std::get<0>(GetParam()).symbol + "\n"; }
+  std::string typed() const {
+    return std::get<0>(GetParam()).typedName + "\n" + std::get<0>(GetParam()).symbol + "\n";
+  }
 
   TemporaryFolder folder_;
 };
@@ -134,8 +152,8 @@ TEST_P(AllocationFailureTest, EveryRefusalEndsWithTheStepsLineTheWaitAndItsStatu
     SCOPED_TRACE("allocation " + std::to_string(refused) + " of " + std::to_string(allocations));
     const ProgramResult limited =
         run({"HOLDING_VALUE_REFUSE=" + std::to_string(refused), "HOLDING_VALUE_REFUSE_ALL=" + all});
-    if (limited.exitCode != whole.exitCode) ++refusedRuns;
-    expectEndedAsPromised(limited, whole, "holdings.txt");
+    if (limited.exitCode != whole.exitCode || limited.output != whole.output) ++refusedRuns;
+    expectEndedAsPromised(limited, whole, std::get<0>(GetParam()).typedName);
   }
   // Refusing the first allocation of all ends the run early.
   EXPECT_GT(refusedRuns, 0);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <locale>
 #include <ostream>
 #include <random>
@@ -27,6 +28,7 @@ struct DialogueRun {
   ExitStatus status = ExitStatus::reported;
   std::string output;
   std::uint64_t peak = 0;
+  std::string leftOver;  // what the dialogue left of the typed input
 };
 
 // One dialogue of `typed` within a budget of `memoryBudget`.
@@ -41,6 +43,7 @@ DialogueRun runWithin(const std::string& typed, std::uint64_t memoryBudget) {
     run.peak = memoryPeak();
   }
   run.output = written.written();
+  run.leftOver.assign(std::istreambuf_iterator<char>(input.rdbuf()), {});
   return run;
 }
 
@@ -112,8 +115,7 @@ TEST(DialogueBudgetTest, ACountWhoseTableDoesNotFitIsRefusedBeforeAnyRecordIsRea
 
 // A run within exactly the memory it takes at its peak is refused nothing; one byte less and the
 // step at that peak ends the run with its line: reading the file, or, for long symbols, which
-// keep the buffer they were read into, reading the symbol, which takes room for one byte more
-// than the longest of them.
+// keep the buffer they were read into, reading a symbol typed as long as the longest of them.
 struct ExactCase {
   std::string name;
   std::string holdings;
@@ -140,7 +142,8 @@ TEST_P(ExactBudgetTest, TheRunsPeakIsEnoughAndOneByteLessIsRefused) {
   } folder;
   const std::string path = (folder.path / (GetParam().name + ".txt")).string();
   std::ofstream(path, std::ios::binary) << GetParam().holdings;
-  const std::string typed = path + "\n" + GetParam().symbol + "\n";
+  // A key after the lines, which the dialogue leaves for the wait however its run ends.
+  const std::string typed = path + "\n" + GetParam().symbol + "\nk";
   // A first run makes whatever the streams make once, so that the next ones are alike.
   runWithin(typed, kUnlimitedMemory);
   const DialogueRun whole = runWithin(typed, kUnlimitedMemory);
@@ -153,11 +156,12 @@ TEST_P(ExactBudgetTest, TheRunsPeakIsEnoughAndOneByteLessIsRefused) {
 
   const DialogueRun less = runWithin(typed, whole.peak - 1);
   EXPECT_EQ(less.status, ExitStatus::countOrMemoryRefused);
+  EXPECT_EQ(less.leftOver, GetParam().peaksAtTheSymbol ? "k" : GetParam().symbol + "\nk");
   if (GetParam().peaksAtTheSymbol) {
     const std::size_t prompt = whole.output.find("Enter the symbol: ");
     ASSERT_NE(prompt, std::string::npos);
-    EXPECT_TRUE(less.output ==
-                whole.output.substr(0, prompt) + "Error: not enough memory to read the symbol\n");
+    EXPECT_EQ(less.output, whole.output.substr(0, prompt) +
+                               "Enter the symbol: Error: not enough memory to read the symbol\n");
   } else {
     EXPECT_EQ(less.output, "Enter the filename: Error: not enough memory to read " + path + "\n");
   }

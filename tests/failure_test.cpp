@@ -228,10 +228,30 @@ INSTANTIATE_TEST_SUITE_P(HeavyLimits, LongSymbolsLimitTest,
                                          AddressSpaceCase{1024, true}),
                          limitName);
 
-// A single line of 256 MiB, a company name or the count line, is held once: the run reports
-// under an address-space limit of one and a half times its file, beyond what a run of the
-// example file needs.
-TEST_F(MemoryLimitTest, ALongLineTakesAtMostHalfAgainItsSize) {
+// Each text that a line can make long, 256 MiB of it, under an address-space limit of what the
+// example file needs, a MiB more, and a share of the text: a symbol, a company name or the count line is held
+// once, and the run reports within half again the file's size; a line whose symbol and name are
+// both long, each half of it, within three quarters again (one keeps the line's buffer, the other
+// is copied); a typed symbol only as far as it could equal one, so a long one needs nothing more;
+// a typed file name whole, within three and a half times its length (its room doubles as it is
+// typed, and is held twice while it moves).
+struct LongTextCase {
+  std::string name;
+  std::string holdings;  // what the file holds before and after the long text
+  std::string after;
+  std::string typedBefore;  // what is typed before and after the long text
+  std::string typedAfter;
+  std::uint64_t quarters;  // the limit's share of the text, in quarters
+  int status;
+  std::string shows;  // what the run writes, among the rest
+};
+
+void PrintTo(const LongTextCase& c, std::ostream* out) { *out << c.name; }
+
+class LongTextLimitTest : public MemoryLimitTest, public testing::WithParamInterface<LongTextCase> {};
+
+TEST_P(LongTextLimitTest, RunsWithinItsShareOfTheText) {
+  const LongTextCase& c = GetParam();
   TemporaryFolder folder;
   std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "holdings.txt",
                              std::filesystem::path(folder.path) / "holdings.txt");
@@ -249,26 +269,46 @@ TEST_F(MemoryLimitTest, ALongLineTakesAtMostHalfAgainItsSize) {
     (reports(middle) ? high : low) = middle;
   }
   const std::uint64_t example = high;
-  const std::string text(256 * kMiB, 'n');
-  {
-    std::ofstream(std::filesystem::path(folder.path) / "name.txt", std::ios::binary)
-        << "1\nBIG " << text << "# 3 1.5\n";
-    std::ofstream(std::filesystem::path(folder.path) / "count.txt", std::ios::binary)
-        << std::string(256 * kMiB, '0') << "1\nONE Only# 2 3\n";
+  const std::uint64_t text = 256 * kMiB;
+  const bool typed = c.name.starts_with("a_typed_");
+  if (!typed) {
+    std::ofstream file(std::filesystem::path(folder.path) / "long.txt", std::ios::binary);
+    file << c.holdings;
+    if (c.name == "a_symbol_and_a_name") {
+      file << std::string(text / 2, 'S') << ' ' << std::string(text / 2, 'n');
+    } else {
+      file << std::string(text, c.name == "a_symbol" ? 'S' : c.name == "a_name" ? 'n' : '0');
+    }
+    file << c.after;
   }
-  for (const std::string name : {"name.txt", "count.txt"}) {
-    const std::uint64_t file =
-        std::filesystem::file_size(std::filesystem::path(folder.path) / name);
-    RunOptions options;
-    options.addressSpaceLimit = file + file / 2 + example;
-    const ProgramResult result =
-        run(folder.path, name + "\n" + (name == "name.txt" ? "BIG" : "ONE") + "\n", options);
-    EXPECT_EQ(result.exitCode, 0) << name << ": " << shown(result.output);
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_TRUE(result.output.find(name == "name.txt" ? "4.50" : "6.00") != std::string::npos)
-        << name << ": " << shown(result.output);
-  }
+  const std::string typedText =
+      c.typedBefore + (typed ? std::string(text, c.name == "a_typed_name" ? 'f' : 'K') : "") +
+      c.typedAfter;
+  RunOptions options;
+  // A MiB more than the example needs, so that where the system puts things matters not.
+  options.addressSpaceLimit = example + kMiB + text * c.quarters / 4;
+  const ProgramResult result = run(folder.path, typedText, options);
+  EXPECT_EQ(result.exitCode, c.status) << shown(result.output);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_NE(result.output.find(c.shows), std::string::npos) << shown(result.output);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LongTextLimitTest,
+    testing::Values(
+        LongTextCase{"a_symbol", "2\n", " Name# 3 1.5\nONE Only# 2 3\n", "long.txt\nONE\n", "", 6,
+                     0, "6.00"},
+        LongTextCase{"a_name", "2\nBIG ", "# 3 1.5\nONE Only# 2 3\n", "long.txt\nBIG\n", "", 6, 0,
+                     "4.50"},
+        LongTextCase{"a_symbol_and_a_name", "2\n", "# 3 1.5\nONE Only# 2 3\n", "long.txt\nONE\n",
+                     "", 7, 0, "6.00"},
+        LongTextCase{"the_count_line", "", "1\nONE Only# 2 3\n", "long.txt\nONE\n", "", 6, 0,
+                     "6.00"},
+        LongTextCase{"a_typed_symbol", "", "", "holdings.txt\n", "\n", 0, 254,
+                     "Error: Stock symbol not found\n"},
+        LongTextCase{"a_typed_name", "", "", "", "\nKO\n", 14, 255, "Error: failed to open fff"}),
+    [](const testing::TestParamInfo<LongTextCase>& c) { return c.param.name; });
 
 TEST_F(MemoryLimitTest, ARecordLineLongerThanTheMemoryLeftIsAMemoryError) {
   TemporaryFolder folder;

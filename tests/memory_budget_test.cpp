@@ -180,13 +180,14 @@ std::string holdingsOf(int count, SymbolOf symbolOf) {
 class TableMemoryTest : public testing::TestWithParam<TableCase> {};
 
 // A whole run's memory goes back when its table does, and the listing and the search take a
-// bounded room whatever the typed line: 256 rows of up to three 64-byte symbols and a line end,
-// with the 8 bytes that a short symbol's field may be written past its row, and one byte more
-// than the longest symbol.
+// bounded room whatever the typed line: the listing 256 rows of up to three 64-byte symbols and a
+// line end, with the 8 bytes that a short symbol's field may be written past its row; the search
+// room for what is typed, up to one byte more than the longest symbol, taken as it is typed (so
+// held twice, at most, while it grows), and nothing for a short line, however long the symbols.
 TEST_P(TableMemoryTest, TheListingAndTheSearchTakeABoundedRoomAndAllIsGivenBack) {
   std::FILE* stream = temporaryFileOf(GetParam().holdings);
   ASSERT_NE(stream, nullptr);
-  FixedInput typing(std::string(200'000, 'Z') + "\n");
+  FixedInput typing(std::string(200'000, 'Z') + "\n?\n");
   std::istream input(&typing);
   NullOutput sink;
   std::ostream output(&sink);
@@ -200,12 +201,20 @@ TEST_P(TableMemoryTest, TheListingAndTheSearchTakeABoundedRoomAndAllIsGivenBack)
     // From here on the budget counts what the listing and the search take beside the table.
     startMemoryBudget(std::uint64_t{1} << 40);
     listSymbols(output, table.holdingCount, table.symbols.data());
-    EXPECT_EQ(findSymbol(input, output, table.holdingCount, table.symbols.data()), -1);
     // What the listing promises to take at most.
-    constexpr std::uint64_t kListing = 50'000;
-    EXPECT_GE(memoryPeak(), GetParam().longestSymbol + 1);
-    // The allocator may round a string's room up to a multiple of 16, with its ending NUL.
-    EXPECT_LE(memoryPeak(), std::max<std::uint64_t>(kListing, GetParam().longestSymbol + 1) + 16);
+    EXPECT_LE(memoryPeak(), 50'000u);
+    const std::uint64_t kept = GetParam().longestSymbol + 1;
+    startMemoryBudget(std::uint64_t{1} << 40);
+    EXPECT_EQ(findSymbol(input, output, table.holdingCount, table.symbols.data()), -1);
+    // A string holds a few bytes in itself.
+    if (kept > std::string().capacity()) {
+      EXPECT_GE(memoryPeak(), kept);
+    }
+    // The allocator may round each room up to a multiple of 16, with its ending NUL.
+    EXPECT_LE(memoryPeak(), 2 * kept + 32);
+    startMemoryBudget(std::uint64_t{1} << 40);
+    EXPECT_EQ(findSymbol(input, output, table.holdingCount, table.symbols.data()), -1);
+    EXPECT_EQ(memoryPeak(), 0u);
   }
   EXPECT_EQ(memoryLeft(), std::uint64_t{1} << 40);
 }
