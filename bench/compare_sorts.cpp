@@ -25,9 +25,11 @@ int main(int argc, char** argv) {
                              fast)) {
     return 2;
   }
+  std::vector<std::string> symbolBytes;
+  for (const Text& symbol : fast.symbols) symbolBytes.emplace_back(viewOf(symbol));
   const std::int64_t differs = firstPlaceUnlikeTheExchangeSort(
       fast.holdingCount, fast.symbols.data(), fast.companyNames.data(), fast.shareCounts.data(),
-      fast.sharePrices.data());
+      fast.sharePrices.data(), symbolBytes);
   if (differs >= 0) {
     std::printf("entry %lld differs\n", static_cast<long long>(differs));
     return 1;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "holdings/holdings_table.h"
 #include "holdings/symbols.h"
@@ -17,8 +19,10 @@ int main(int argc, char** argv) {
   }
   HoldingsTable table;
   if (!loadAndClose(std::fopen(argv[1], "r"), table)) return 1;
-  exchangeSortBySymbol(table.holdingCount, table.symbols.data(), table.companyNames.data(),
-                       table.shareCounts.data(), table.sharePrices.data());
+  std::vector<std::string> symbolBytes;
+  for (const Text& symbol : table.symbols) symbolBytes.emplace_back(viewOf(symbol));
+  applyOrder(exchangeSortOrder(symbolBytes), table.symbols.data(), table.companyNames.data(),
+             table.shareCounts.data(), table.sharePrices.data());
   std::ios::sync_with_stdio(false);
   listSymbols(std::cout, table.holdingCount, table.symbols.data());
   std::cout << std::endl;

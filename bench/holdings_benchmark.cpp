@@ -131,8 +131,16 @@ void timeGeneratedOrdering(benchmark::State& state, SortFunction sort) {
 
 void BM_SortBySymbol(benchmark::State& state) { timeGeneratedOrdering(state, sortBySymbol); }
 
+// The literal exchange sort on the symbols' bytes, and the moves of the four arrays it gives.
+void exchangeSortTable(std::int32_t holdingCount, Text symbols[], Text companyNames[],
+                       std::int32_t shareCounts[], double sharePrices[]) {
+  std::vector<std::string> symbolBytes;
+  for (std::int32_t i = 0; i < holdingCount; ++i) symbolBytes.emplace_back(viewOf(symbols[i]));
+  applyOrder(exchangeSortOrder(symbolBytes), symbols, companyNames, shareCounts, sharePrices);
+}
+
 void BM_ExchangeSortBySymbol(benchmark::State& state) {
-  timeGeneratedOrdering(state, exchangeSortBySymbol);
+  timeGeneratedOrdering(state, exchangeSortTable);
 }
 
 // Orderings that stress the placement of equal symbols: 0, every symbol the same; 1, two symbols

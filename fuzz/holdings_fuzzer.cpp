@@ -43,9 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  table.shareCounts.data(), table.sharePrices.data());
     return 0;
   }
+  // The symbols' bytes as the reader kept them, for the exchange sort to order by.
+  std::vector<std::string> symbolBytes;
+  for (const Text& symbol : table.symbols) symbolBytes.emplace_back(viewOf(symbol));
   if (firstPlaceUnlikeTheExchangeSort(table.holdingCount, table.symbols.data(),
                                       table.companyNames.data(), table.shareCounts.data(),
-                                      table.sharePrices.data()) >= 0) {
+                                      table.sharePrices.data(), symbolBytes) >= 0) {
     __builtin_trap();
   }
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <deque>
 
-#include "holdings/numbers.h"
 #include "testing/record_model.h"
 
 std::ptrdiff_t firstAfterExchangeSort(const std::vector<std::string_view>& symbols,
@@ -45,7 +44,7 @@ std::string dialogueOf(std::string_view file, std::string_view typedSymbol) {
     at = end + 1;
   }
   const std::size_t count =
-      lines.empty() ? 0 : static_cast<std::size_t>(std::max(0, parseInteger(lines[0])));
+      lines.empty() ? 0 : static_cast<std::size_t>(std::max(0, shareCountOf(lines[0])));
   std::vector<RecordFields> records(count);
   std::vector<std::string_view> symbols(count);
   for (std::size_t i = 0; i < count && i + 1 < lines.size(); ++i) {

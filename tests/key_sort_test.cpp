@@ -1,15 +1,15 @@
 // The sort that counts smaller predecessors, against a plain stable sort, plain counting and the
-// arrangement of each group of equal keys from those counts.
+// order in which an exchange sort leaves each group of equal keys, worked out from those counts.
 
 #include "holdings/key_sort.h"
 
-#include "holdings/group_order.h"
 #include "holdings/rank_select.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <numeric>
 #include <ostream>
@@ -82,23 +82,29 @@ TEST_P(KeySortTest, SortsStablyAndCountsTheSmallerKeysBeforeEach) {
     }
     for (std::size_t slot = rank + 1; slot <= c.count; slot += slot & (~slot + 1)) ++tree[slot];
   }
-  // Each group of equal keys, from the stable order and the right counts, as the arrangement of
-  // equal symbols leaves it: a count the sort got wrong moves some entry of its group.
+  // Each group of equal keys as an exchange sort leaves it, from the stable order and the right
+  // counts: the group's queue, followed in table order, takes each entry at its back, and every
+  // entry with a smaller key moves its front to its back, the ones after its last entry too. A
+  // count the sort got wrong moves some entry of its group.
   std::vector<std::uint64_t> arranged(c.count);
-  std::vector<std::uint64_t> circle(c.count);
-  FreeSlots freeSlots;
-  reserveFreeSlots(freeSlots, c.count);
   for (std::size_t start = 0; start < c.count;) {
     std::size_t end = start + 1;
     while (end < c.count && keys[expected[end]] == keys[expected[start]]) ++end;
+    std::vector<std::uint64_t> queue;
+    std::uint64_t smallerSeen = 0;
+    const auto rotate = [&queue](std::uint64_t moves) {
+      if (queue.empty()) return;
+      std::rotate(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(moves % queue.size()),
+                  queue.end());
+    };
     for (std::size_t k = start; k < end; ++k) {
-      arranged[k] = expected[k] | smallerBefore[expected[k]] << kGroupCountShift;
+      rotate(smallerBefore[expected[k]] - smallerSeen);
+      smallerSeen = smallerBefore[expected[k]];
+      queue.push_back(expected[k]);
     }
-    if (end - start > 1) {
-      arrangeGroup(&arranged[start], end - start, start, circle.data(), freeSlots);
-    } else {
-      arranged[start] = expected[start];
-    }
+    // Exactly `start` entries have smaller keys.
+    rotate(start - smallerSeen);
+    std::copy(queue.begin(), queue.end(), arranged.begin() + static_cast<std::ptrdiff_t>(start));
     start = end;
   }
 

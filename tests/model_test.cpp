@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <string>
 
 #include "testing/file_bytes.h"
+#include "testing/record_model.h"
 
 namespace {
 
@@ -48,5 +52,47 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DialogueModelTest,
                          [](const testing::TestParamInfo<ModelCase>& c) {
                            return c.param.expected;
                          });
+
+// The record model's numbers, read by the C library, on fixed rows: each rule of the file's
+// numbers once, and the words that strtod alone would read otherwise.
+struct NumberRow {
+  std::string word;
+  std::int32_t shares;
+  double price;
+};
+
+void PrintTo(const NumberRow& row, std::ostream* out) { *out << '"' << row.word << '"'; }
+
+class ModelNumberTest : public testing::TestWithParam<NumberRow> {};
+
+TEST_P(ModelNumberTest, ReadsTheWordAsTheFilesRulesSay) {
+  EXPECT_EQ(shareCountOf(GetParam().word), GetParam().shares);
+  const double price = priceOf(GetParam().word);
+  EXPECT_EQ(price, GetParam().price);
+  EXPECT_EQ(std::signbit(price), std::signbit(GetParam().price));
+}
+
+constexpr double kLargest = std::numeric_limits<double>::max();
+constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kLeast = std::numeric_limits<std::int32_t>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ModelNumberTest,
+    testing::Values(NumberRow{"400", 400, 400.0}, NumberRow{"61.08", 61, 61.08},
+                    NumberRow{"+7", 7, 7.0}, NumberRow{"-12.5", -12, -12.5},
+                    NumberRow{"-0", 0, -0.0}, NumberRow{"\t3", 3, 3.0}, NumberRow{"", 0, 0.0},
+                    NumberRow{"x1", 0, 0.0}, NumberRow{"$12.5", 0, 0.0}, NumberRow{"-", 0, 0.0},
+                    NumberRow{"-x", 0, 0.0}, NumberRow{".", 0, 0.0}, NumberRow{".5", 0, 0.5},
+                    NumberRow{"5.", 5, 5.0}, NumberRow{"1e", 1, 1.0}, NumberRow{"1e+", 1, 1.0},
+                    NumberRow{"1e2", 1, 100.0}, NumberRow{"2E-1", 2, 0.2},
+                    NumberRow{"3,5", 3, 3.0}, NumberRow{"12abc", 12, 12.0},
+                    NumberRow{"inf", 0, 0.0}, NumberRow{"nan", 0, 0.0},
+                    NumberRow{"0x1A", 0, 0.0}, NumberRow{"1e999", 1, kLargest},
+                    NumberRow{"-1e999", -1, -kLargest}, NumberRow{"1e-999", 1, 0.0},
+                    NumberRow{"2147483647", kMost, 2147483647.0},
+                    NumberRow{"2147483648", kMost, 2147483648.0},
+                    NumberRow{"-2147483648", kLeast, -2147483648.0},
+                    NumberRow{"-2147483649", kLeast, -2147483649.0},
+                    NumberRow{"99999999999999999999", kMost, 1e20}));
 
 }  // namespace

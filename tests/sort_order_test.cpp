@@ -47,9 +47,10 @@ void expectSameOrder(const std::vector<std::string_view>& symbols, const std::st
   for (std::size_t i = 0; i < symbols.size(); ++i) names.push_back("name " + std::to_string(i));
   Table table;
   fill(table, symbols, names);
-  ASSERT_EQ(firstPlaceUnlikeTheExchangeSort(static_cast<std::int32_t>(symbols.size()),
-                                            table.symbols.data(), table.companyNames.data(),
-                                            table.shareCounts.data(), table.sharePrices.data()),
+  ASSERT_EQ(firstPlaceUnlikeTheExchangeSort(
+                static_cast<std::int32_t>(symbols.size()), table.symbols.data(),
+                table.companyNames.data(), table.shareCounts.data(), table.sharePrices.data(),
+                std::vector<std::string>(symbols.begin(), symbols.end())),
             -1)
       << context;
 }
@@ -148,6 +149,23 @@ TEST(SortOrderTest, MatchesTheExchangeSortWithEqualSymbolsFarApart) {
   expectSameOrder(symbols, "far apart");
 }
 
+// The literal exchange sort itself, on fixed rows: where each entry ends up.
+TEST(SortOrderTest, TheExchangeSortMovesEntriesAsWorkedOutByHand) {
+  const struct {
+    std::vector<std::string> symbols;
+    std::vector<std::size_t> order;
+  } rows[] = {
+      {{}, {}},
+      {{"A"}, {0}},
+      {{"B", "B", "A"}, {2, 1, 0}},
+      {{"A", "B", "A"}, {0, 2, 1}},
+      {{"\x80", "a", ""}, {2, 1, 0}},
+      {{"AB", "A", std::string("A\0", 2)}, {1, 2, 0}},
+      {{"C", "A", "C", "B", "C"}, {1, 3, 2, 0, 4}},
+  };
+  for (const auto& row : rows) EXPECT_EQ(exchangeSortOrder(row.symbols), row.order);
+}
+
 // The order an exchange sort leaves, worked out from how it moves equal symbols: in table order,
 // each entry joins the back of its own symbol's queue and moves the front of every larger
 // symbol's queue to that queue's back; the queues, smallest symbol first, are the order. Linear
@@ -185,13 +203,10 @@ TEST(SortOrderTest, TheQueueModelIsTheExchangeSort) {
   for (int round = 0; round < 300; ++round) {
     std::vector<std::string_view> symbols(random() % 40);
     for (std::string_view& symbol : symbols) symbol = few[random() % few.size()];
-    Table reference;
-    std::vector<std::string> names(symbols.size());
-    fill(reference, symbols, names);
-    exchangeSortBySymbol(static_cast<std::int32_t>(symbols.size()), reference.symbols.data(),
-                         reference.companyNames.data(), reference.shareCounts.data(),
-                         reference.sharePrices.data());
-    ASSERT_EQ(queueModelOrder(symbols), reference.shareCounts) << "round " << round;
+    const std::vector<std::size_t> order =
+        exchangeSortOrder(std::vector<std::string>(symbols.begin(), symbols.end()));
+    ASSERT_EQ(queueModelOrder(symbols), std::vector<std::int32_t>(order.begin(), order.end()))
+        << "round " << round;
   }
 }
 
@@ -398,16 +413,12 @@ TEST(SortOrderTest, TheFirstOfEachSymbolIsWhereTheModelSays) {
     std::vector<std::string_view> symbols;
     const std::size_t distinct = 1 + random() % 6;
     for (std::size_t i = random() % 120; i > 0; --i) symbols.push_back(pool[random() % distinct]);
-    Table table;
-    std::vector<std::string> names(symbols.size(), "n");
-    fill(table, symbols, names);
-    exchangeSortBySymbol(static_cast<std::int32_t>(symbols.size()), table.symbols.data(),
-                         table.companyNames.data(), table.shareCounts.data(),
-                         table.sharePrices.data());
+    const std::vector<std::size_t> order =
+        exchangeSortOrder(std::vector<std::string>(symbols.begin(), symbols.end()));
     for (std::size_t d = 0; d < distinct; ++d) {
       std::ptrdiff_t first = -1;
       for (std::size_t i = 0; i < symbols.size() && first < 0; ++i) {
-        if (viewOf(table.symbols[i]) == pool[d]) first = table.shareCounts[i];
+        if (symbols[order[i]] == pool[d]) first = static_cast<std::ptrdiff_t>(order[i]);
       }
       ASSERT_EQ(firstAfterExchangeSort(symbols, pool[d]), first) << "round " << round;
     }
