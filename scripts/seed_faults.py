@@ -296,6 +296,13 @@ class Worker:
                 status = status or self.run(["cmake", "--build", self.build, *ALL_PROCESSORS])
         if status != 0:
             raise RuntimeError(f"the unchanged checkout does not build: see {self.log}")
+        if self.windows:
+            # The prefix is made on Wine's first start, which the suite's tests must not race.
+            self.run(["wine", "cmd", "/c", "exit"], env=self.wine_environment())
+
+    def wine_environment(self):
+        return dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                    WINEPREFIX=os.path.join(os.path.dirname(self.build), "wine-prefix"))
 
     def suites(self):
         if self.windows:
@@ -305,10 +312,9 @@ class Worker:
     def run_suite(self, suite, timeout):
         """Whether `suite` passes on the build as it is now; None when it was ended."""
         if suite == "wine":
-            env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-                       WINEPREFIX=os.path.join(os.path.dirname(self.build), "wine-prefix"))
             status = self.run(["ctest", "--test-dir", self.wine_build, "-L", "wine",
-                               "--stop-on-failure", "--parallel", "2"], timeout=timeout, env=env)
+                               "--stop-on-failure", "--parallel", "2"], timeout=timeout,
+                              env=self.wine_environment())
         elif suite in REPLAY_INPUTS:
             status = self.run([os.path.join(self.build, "tests", suite),
                                os.path.join(self.source, REPLAY_INPUTS[suite])],
@@ -447,8 +453,7 @@ def main():
         try:
             worker.prepare(whole)
         except RuntimeError as error:
-            print(error)
-            stop.set()
+            print(error, flush=True)
             return
         # Each suite's time on the unchanged build; ten times that, and a minute at least, ends
         # a suite on a fault.
@@ -456,8 +461,8 @@ def main():
         for suite in worker.suites():
             started = time.monotonic()
             if not worker.run_suite(suite, timeout=3600):
-                print(f"{suite} fails on the unchanged checkout: see {worker.log}")
-                stop.set()
+                # The faults this worker would take wait for the next run.
+                print(f"{suite} fails on the unchanged checkout: see {worker.log}", flush=True)
                 return
             timeouts[suite] = max(60.0, 10 * (time.monotonic() - started))
         while not stop.is_set():

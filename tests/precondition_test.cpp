@@ -9,9 +9,16 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
+
+#include "console/unicode.h"
+#include "holdings/group_order.h"
+#include "holdings/key_sort.h"
+#include "holdings/numbers.h"
 #include "holdings/rank_select.h"
 #include "holdings/recent_texts.h"
 #include "holdings/record_scan.h"
+#include "holdings/symbols.h"
 #include "holdings/text.h"
 
 namespace {
@@ -51,6 +58,64 @@ void scan(const std::string& line) {
 }
 
 alignas(2) char storage[64];
+
+// Arranges a group of two entries whose words are `first` and `second` (index and count of
+// smaller entries before it), `smallerInTable` of the table's entries smaller than them.
+void arrangeTwo(std::uint64_t first, std::uint64_t second, std::uint64_t smallerInTable,
+                std::size_t size = 2) {
+  std::uint64_t group[2] = {first, second};
+  std::uint64_t circle[2] = {};
+  FreeSlots slots;
+  reserveFreeSlots(slots, 2);
+  arrangeGroup(group, size, smallerInTable, circle, slots);
+}
+
+// A word of a group being arranged: `index` below, `smaller` from kGroupCountShift up.
+constexpr std::uint64_t groupWord(std::uint64_t index, std::uint64_t smaller) {
+  return index | smaller << kGroupCountShift;
+}
+
+// Sorts `count` keys of one bit by the counting sort, with `indexBits` bits for their indices.
+void sortCounting(std::size_t count, int indexBits) {
+  std::uint64_t words[4];
+  for (std::uint64_t i = 0; i < 4; ++i) words[i] = (i % 2) << indexBits | i;
+  std::uint64_t buffer[4] = {};
+  SortedGroups groups{.indexBits = indexBits, .freeSlots = {}};
+  reserveFreeSlots(groups.freeSlots, 4);
+  sortKeysCountingSmaller(words, buffer, count, indexBits, 1, groups);
+}
+
+void placeGroupOf(std::size_t size) {
+  std::uint64_t group[1] = {0};
+  std::uint64_t spare[1] = {};
+  SortedGroups groups{.indexBits = 1, .freeSlots = {}};
+  reserveFreeSlots(groups.freeSlots, 1);
+  placeSortedGroup(groups, group, size, 0, 1, spare);
+}
+
+// Converts `bytes`, which must be UTF-8, as the console's writes do.
+void toUtf16(std::string_view bytes) {
+  char16_t units[8];
+  std::size_t written = 0;
+  static_cast<void>(utf8ToUtf16(bytes, units, 8, written));
+}
+
+void appendUtf16(std::string_view bytes) {
+  std::u16string text;
+  appendUtf8AsUtf16(bytes, text);
+}
+
+// A listing of a table of `count` holdings, and a search of it.
+void listAndFind(std::int32_t count) {
+  std::ostringstream output;
+  listSymbols(output, count, nullptr);
+}
+
+void find(std::int32_t count) {
+  std::istringstream input("A\n");
+  std::ostringstream output;
+  static_cast<void>(findSymbol(input, output, count, nullptr));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, PreconditionTest,
@@ -102,7 +167,47 @@ INSTANTIATE_TEST_SUITE_P(
                                      [] {
                                        RecentTexts recent;
                                        static_cast<void>(lookUpText(recent, std::string(52, 'n')));
-                                     }}),
+                                     }},
+                    PreconditionCase{"a_group_of_two_entries_not_one", [] {
+                                       arrangeTwo(groupWord(0, 0), groupWord(1, 0), 0);
+                                     },
+                                     [] { arrangeTwo(groupWord(0, 0), groupWord(1, 0), 0, 1); }},
+                    PreconditionCase{"a_group_in_table_order_not_reversed",
+                                     [] { arrangeTwo(groupWord(0, 0), groupWord(1, 1), 1); },
+                                     [] { arrangeTwo(groupWord(1, 0), groupWord(0, 1), 1); }},
+                    PreconditionCase{"a_groups_counts_within_the_tables_not_past",
+                                     [] { arrangeTwo(groupWord(0, 0), groupWord(1, 1), 1); },
+                                     [] { arrangeTwo(groupWord(0, 0), groupWord(1, 2), 1); }},
+                    PreconditionCase{"a_placed_group_of_one_entry_not_none",
+                                     [] { placeGroupOf(1); }, [] { placeGroupOf(0); }},
+                    PreconditionCase{"a_counting_sort_of_two_keys_not_one",
+                                     [] { sortCounting(2, 1); }, [] { sortCounting(1, 0); }},
+                    PreconditionCase{"a_counting_sort_with_the_index_bits_of_its_count",
+                                     [] { sortCounting(4, 2); }, [] { sortCounting(4, 3); }},
+                    PreconditionCase{"an_exponent_at_its_limit_not_past",
+                                     [] {
+                                       static_cast<void>(shiftedExponent(kExponentLimit, 0));
+                                       static_cast<void>(shiftedExponent(-kExponentLimit, 0));
+                                     },
+                                     [] {
+                                       static_cast<void>(shiftedExponent(kExponentLimit + 1, 0));
+                                     }},
+                    PreconditionCase{"an_exponent_at_its_negative_limit_not_past",
+                                     [] { static_cast<void>(shiftedExponent(-kExponentLimit, 0)); },
+                                     [] {
+                                       static_cast<void>(shiftedExponent(-kExponentLimit - 1, 0));
+                                     }},
+                    PreconditionCase{"utf8_whole_not_cut_for_utf16_units",
+                                     [] { toUtf16("\xC3\xA9"); }, [] { toUtf16("\xC3"); }},
+                    PreconditionCase{"utf8_whole_not_cut_for_a_utf16_text",
+                                     [] { appendUtf16("\xC3\xA9"); }, [] { appendUtf16("\xC3"); }},
+                    PreconditionCase{"a_listing_of_no_holdings_not_fewer",
+                                     [] { listAndFind(0); }, [] { listAndFind(-1); }},
+                    PreconditionCase{"a_search_of_no_holdings_not_fewer", [] { find(0); },
+                                     [] { find(-1); }},
+                    PreconditionCase{"an_ordering_of_no_holdings_not_fewer",
+                                     [] { sortBySymbol(0, nullptr, nullptr, nullptr, nullptr); },
+                                     [] { sortBySymbol(-1, nullptr, nullptr, nullptr, nullptr); }}),
     [](const testing::TestParamInfo<PreconditionCase>& c) { return c.param.name; });
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "testing/file_bytes.h"
 #include "tests/program_runner.h"
 #include "tests/pseudo_terminal.h"
+#include "tests/sanitizers.h"
 #include "tests/system_calls.h"
 
 namespace {
@@ -222,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
 // still returns to it, and the terminal is put back. Only the environment the run needs is
 // given: its strings stand on the stack too.
 TEST(TerminalWaitTest, WorksOnASixteenKibibyteStack) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef HOLDING_VALUE_ASAN
   GTEST_SKIP() << "AddressSanitizer needs a stack of its own far beyond 16 KiB";
 #endif
   // The environment goes first, before anything runs on the small stack; the shell becomes the
