@@ -20,12 +20,12 @@ constexpr std::uint64_t kAbsurdLimit = std::uint64_t{1} << 62;
 constexpr std::size_t kPathBytes = 8192;
 constexpr std::size_t kLineBytes = kPathBytes + 256;
 
-// A path built in place: the root, then parts after it. `fits` turns false once a part does not
-// fit, and a path that does not fit names no file.
+// A path built in place: the root, then parts after it (start, then append; it has no value
+// before). `fits` turns false once a part does not fit, and a path that does not fit names no file.
 struct Path {
   char bytes[kPathBytes];
-  std::size_t size = 0;
-  bool fits = true;
+  std::size_t size;
+  bool fits;
 };
 
 void append(Path& path, std::string_view part) {

@@ -23,11 +23,11 @@
 
 namespace {
 
-// Waits until `fd` is ready for `events`, for a descriptor that said it would block.
+// Waits until `fd` is ready for `events`, for a descriptor that said it would block. A wait that
+// a signal or a failure ends leaves the caller to try its call again, as after a wait that ends.
 void waitUntilReady(int fd, short events) {
-  pollfd ready{fd, events, 0};
-  while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
-  }
+  pollfd ready{.fd = fd, .events = events, .revents = {}};
+  poll(&ready, 1, -1);
 }
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }

@@ -31,7 +31,7 @@ namespace {
 std::size_t groupEndFrom(std::size_t n, const std::uint64_t order[], int indexBits,
                          std::size_t start) {
   const std::uint64_t key = order[start] >> indexBits;
-  std::size_t end = start + 1;
+  std::size_t end = start;
   while (end < n && order[end] >> indexBits == key) ++end;
   return end;
 }

@@ -41,7 +41,7 @@ NATIVE_SUITES = ["unit_tests", "e2e_tests", "descriptor_tests", "terminal_wait_t
 REPLAY_INPUTS = {"holdings_replay": "fuzz/regressions/holdings",
                  "dialogue_replay": "fuzz/regressions/dialogue"}
 HEAVY_SUITES = {"failure_tests"}
-ALL_PROCESSORS = ["--parallel", str(os.cpu_count() or 2)]
+ALL_PROCESSORS = ["--parallel", str(max(1, (os.cpu_count() or 2) // 2))]
 
 
 # ---- Which lines ------------------------------------------------------------------------------
@@ -263,15 +263,23 @@ class Worker:
     def prepare(self, whole):
         """Copies the checkout and builds it whole; `whole` is held while it builds with every
         processor, so that the workers' first builds come one after another."""
-        if os.path.isdir(self.source):
-            shutil.rmtree(self.source)
+        # Only what differs from the checkout is written, and stamped as new: a copy left with
+        # a fault in it by a run that was stopped is mended, and its build then made again.
         files = git("ls-files", "-z").split("\0")
         for name in files:
             if not name or not os.path.isfile(os.path.join(ROOT, name)):
                 continue
+            with open(os.path.join(ROOT, name), "rb") as handle:
+                content = handle.read()
             target = os.path.join(self.source, name)
+            if os.path.isfile(target):
+                with open(target, "rb") as handle:
+                    if handle.read() == content:
+                        continue
             os.makedirs(os.path.dirname(target), exist_ok=True)
-            shutil.copy2(os.path.join(ROOT, name), target)
+            with open(target, "wb") as handle:
+                handle.write(content)
+            os.chmod(target, os.stat(os.path.join(ROOT, name)).st_mode)
         generator = ["-G", "Ninja"] if shutil.which("ninja") else []
         if self.windows:
             status = self.run(["cmake", "-S", self.source, "-B", self.build, *generator,

@@ -4,7 +4,8 @@
 // Flags (after the test framework's own): --program=PATH runs that executable instead of the one
 // built beside these tests; --runner=COMMAND starts it through COMMAND (such as wine); --windows
 // expects a Windows build: CRLF line ends in the output are read as LF, and cases whose meaning
-// differs on Windows file systems are skipped.
+// differs on Windows file systems are skipped; --stack-kib=N runs the small-stack cases on a stack
+// of N KiB in place of the smallest that every run must work with (scripts/stack-runs.sh).
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ struct Settings {
   std::string runner;
   bool windows = false;
   std::filesystem::path fixtures = HOLDING_VALUE_FIXTURES;
+  std::uint64_t smallStackKiB = 0;  // the small-stack cases' stack, or 0 for the smallest promised
 };
 
 Settings& settings() {
@@ -187,7 +189,8 @@ TEST_P(RunTest, WritesTheSameOnASixteenKibibyteStack) {
     GTEST_SKIP() << "the runner (" << settings().runner << ") needs a stack of its own";
   }
   if (const std::string why = whyNotHere(GetParam()); !why.empty()) GTEST_SKIP() << why;
-  expectRunAsExpected(GetParam(), kSmallestStack);
+  expectRunAsExpected(GetParam(), settings().smallStackKiB == 0 ? kSmallestStack
+                                                                : settings().smallStackKiB << 10);
 }
 
 const std::vector<PlacedFile> kHoldings = {{"holdings.txt", "holdings.txt"}};
@@ -588,6 +591,8 @@ int main(int argc, char** argv) {
       settings().windows = true;
     } else if (arg.starts_with("--fixtures=")) {
       settings().fixtures = std::string(arg.substr(11));
+    } else if (arg.starts_with("--stack-kib=")) {
+      settings().smallStackKiB = std::stoull(std::string(arg.substr(12)));
     }
   }
   settings().program = std::filesystem::absolute(settings().program).string();
