@@ -42,7 +42,6 @@ void append(Path& path, std::string_view part) {
 void start(Path& path, std::string_view root, std::string_view relative) {
   path.size = 0;
   path.fits = true;
-  path.bytes[0] = '\0';
   append(path, root);
   if (path.size == 0 || path.bytes[path.size - 1] != '/') append(path, "/");
   append(path, relative);

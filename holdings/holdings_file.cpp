@@ -29,9 +29,8 @@ constexpr std::size_t kBufferPadding = 1;
 constexpr std::size_t kFrontGap = 16;
 static_assert(kFrontGap >= kAdoptedTextFront && kFrontGap % 2 == 0);
 
-std::size_t capacityOf(const HoldingsFile& file) {
-  return file.size == 0 ? 0 : file.size - kBufferPadding;
-}
+// The bytes that a file's buffer, once it has one, holds before its padding.
+std::size_t capacityOf(const HoldingsFile& file) { return file.size - kBufferPadding; }
 
 // A new buffer for `file` with room for `bytes` after its front gap, holding nothing yet. Throws
 // std::bad_alloc, leaving `file` as it was, when it cannot be had.

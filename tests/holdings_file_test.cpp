@@ -535,6 +535,27 @@ TEST(ReadHoldingsTest, LongLinesCloseToTheEndOfARead) {
   }
 }
 
+// A last record without its line end that ends one byte before the end of the first read, on
+// its last byte, or one byte past it: the line end put after it lands in the byte of padding
+// that follows the block, or in the next read's room. The sanitizer build sees any write past
+// the buffer.
+TEST(ReadHoldingsTest, AnUnendedLastLineAtTheEndOfARead) {
+  for (const std::size_t size :
+       {kHoldingsBlockBytes - 1, kHoldingsBlockBytes, kHoldingsBlockBytes + 1}) {
+    std::string content = "2\nA Ay# 1 2\n";
+    const std::string head = "Z ";
+    const std::string tail = "# 3 4.5";
+    const std::size_t name = size - content.size() - head.size() - tail.size();
+    content += head + std::string(name, 'n') + tail;
+    ASSERT_EQ(content.size(), size);
+    const Loaded loaded = load(content);
+    ASSERT_TRUE(wholeRead(loaded)) << size;
+    EXPECT_EQ(viewOf(loaded.table.companyNames[1]), std::string(name, 'n')) << size;
+    EXPECT_EQ(loaded.table.shareCounts[1], 3) << size;
+    EXPECT_EQ(loaded.table.sharePrices[1], 4.5) << size;
+  }
+}
+
 // A stream on one end of a pair of connected sockets, whose other end writes `bytes` and then
 // closes while bytes it was sent are still unread: a read then gives what was written and fails
 // with ECONNRESET, as a disk that fails does with EIO. Null when no pair can be made.
