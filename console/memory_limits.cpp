@@ -42,8 +42,9 @@ void append(Path& path, std::string_view part) {
 void start(Path& path, std::string_view root, std::string_view relative) {
   path.size = 0;
   path.fits = true;
+  // A root that ends in '/' gets a second one, which names the same files.
   append(path, root);
-  if (path.size == 0 || path.bytes[path.size - 1] != '/') append(path, "/");
+  append(path, "/");
   append(path, relative);
 }
 

@@ -36,10 +36,9 @@ bool isConsole(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-// The system's conversion from the ANSI code page, for a file name that is not UTF-8.
+// The system's conversion from the ANSI code page, for a file name that is not UTF-8 (and so
+// not empty); false where the code page has no form for it.
 bool decodeAnsi(std::string_view bytes, std::u16string& text) {
-  text.clear();
-  if (bytes.empty()) return true;
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
   const int size = static_cast<int>(bytes.size());
   const int length =

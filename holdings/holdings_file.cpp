@@ -20,22 +20,15 @@ std::string_view between(const char* first, const char* last) {
   return std::string_view(first, static_cast<std::size_t>(last - first));
 }
 
-// The byte past the buffer's capacity that is always there, for the line end put after a last
-// line that has none.
-constexpr std::size_t kBufferPadding = 1;
-
 // The bytes in front of the first line of the buffer, where a long text that keeps the buffer
 // writes its length (adoptLongText).
 constexpr std::size_t kFrontGap = 16;
 static_assert(kFrontGap >= kAdoptedTextFront && kFrontGap % 2 == 0);
 
-// The bytes that a file's buffer, once it has one, holds before its padding.
-std::size_t capacityOf(const HoldingsFile& file) { return file.size - kBufferPadding; }
-
 // A new buffer for `file` with room for `bytes` after its front gap, holding nothing yet. Throws
 // std::bad_alloc, leaving `file` as it was, when it cannot be had.
 std::unique_ptr<char[], FreeBudgeted> newBuffer(std::size_t bytes, std::size_t& size) {
-  size = kFrontGap + bytes + kBufferPadding;
+  size = kFrontGap + bytes;
   std::unique_ptr<char[], FreeBudgeted> buffer(
       static_cast<char*>(allocateBudgeted(size, alignof(std::max_align_t))));
   if (buffer == nullptr) throw std::bad_alloc();
@@ -59,18 +52,20 @@ void makeRoom(HoldingsFile& file) {
     file.complete = file.complete > file.start ? file.complete - taken : kFrontGap;
     file.start = kFrontGap;
   }
-  if (file.end < capacityOf(file)) return;
+  // Room is left after the bytes read, always: a read that ends the stream comes after this, so
+  // the line end put after a last line that has none has its byte.
+  if (file.end < file.size) return;
   // By a quarter rather than twice: the address space and the budget a long line takes stay
   // close to its size, and growing in place costs no copy.
-  const std::size_t growth = std::max(capacityOf(file) / 4, kHoldingsBlockBytes);
-  const std::size_t capacity = capacityOf(file) + growth;
-  if (capacity < capacityOf(file) || capacity > SIZE_MAX - kBufferPadding) throw std::bad_alloc();
+  const std::size_t growth = std::max(file.size / 4, kHoldingsBlockBytes);
+  const std::size_t size = file.size + growth;
+  if (size < file.size) throw std::bad_alloc();
   // Grown in place where the C library can, so that a long line is never held twice.
-  void* const grown = resizeBudgeted(file.buffer.get(), capacity + kBufferPadding);
+  void* const grown = resizeBudgeted(file.buffer.get(), size);
   if (grown == nullptr) throw std::bad_alloc();
   static_cast<void>(file.buffer.release());
   file.buffer.reset(static_cast<char*>(grown));
-  file.size = capacity + kBufferPadding;
+  file.size = size;
 }
 
 // Reads more of the stream into the buffer: what one read gives, so that a pipe is never waited
@@ -83,7 +78,7 @@ bool fill(HoldingsFile& file) {
   std::size_t got = 0;
   // Nothing is read through stdio before, so stdio holds nothing to skip.
   switch (readDescriptor(descriptorOf(file.stream), file.buffer.get() + from,
-                         std::min(capacityOf(file) - from, kHoldingsBlockBytes), got)) {
+                         std::min(file.size - from, kHoldingsBlockBytes), got)) {
     case StreamRead::got:
       break;
     case StreamRead::ended:

@@ -67,6 +67,7 @@ struct RunCase {
   std::vector<std::string> folders = {};
   std::vector<std::string> environment = {};
   std::string notOnWindows = {};  // why the case does not hold on Windows, or empty for none
+  std::string onlyOnWindows = {};  // why it holds on Windows alone, or empty for none
 };
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
@@ -150,6 +151,7 @@ class RunTest : public testing::TestWithParam<RunCase> {};
 // Why `c` cannot run here, or empty when it can.
 std::string whyNotHere(const RunCase& c) {
   if (!c.notOnWindows.empty() && settings().windows) return c.notOnWindows;
+  if (!c.onlyOnWindows.empty() && !settings().windows) return c.onlyOnWindows;
   const std::string locale = missingLocale(c.environment);
   if (!locale.empty()) return "the locale " + locale + " is not installed here";
   return "";
@@ -198,6 +200,9 @@ const std::vector<PlacedFile> kHoldings = {{"holdings.txt", "holdings.txt"}};
 // Why a case does not hold on Windows.
 const std::string kDropsTrailingBlanks = "Windows drops trailing blanks from file names";
 const std::string kEndsAtSubstitute = "Windows text mode ends the holdings file at its byte 0x1A";
+const std::string kNamesAreBytes = "a file name is its bytes here, not characters of a code page";
+const std::string kNamesAreCharacters =
+    "Windows reads a name that is not UTF-8 in its ANSI code page";
 const std::vector<PlacedFile> kEdgeValues = {{"edge_values.txt", "edge.txt"}};
 
 // Exit statuses as a shell sees them: 0, and -1, -2, -3 taken modulo 256.
@@ -334,6 +339,36 @@ INSTANTIATE_TEST_SUITE_P(NonAsciiNames, RunTest,
                                          RunCase{"missing_name_with_umlaut", kHoldings,
                                                  "fehlt-\xC3\xBC.txt\nKO\n", "open_failed_umlaut",
                                                  kOpenFailed},
+                                         // Typed in the ANSI code page (Windows-1252
+                                         // under Wine's default locale), as a program that
+                                         // writes no UTF-8 types it: elsewhere a name is its
+                                         // bytes, which name no file here.
+                                         RunCase{"name_in_the_ansi_code_page",
+                                                 {{"nestle.txt", "caf\xC3\xA9.txt"}},
+                                                 "caf\xE9.txt\nNESN\n",
+                                                 "nestle",
+                                                 kReported,
+                                                 {},
+                                                 {},
+                                                 {},
+                                                 kNamesAreBytes},
+                                         RunCase{"one_character_in_the_ansi_code_page",
+                                                 {{"nestle.txt", "\xC3\xA9"}},
+                                                 "\xE9\nNESN\n",
+                                                 "nestle",
+                                                 kReported,
+                                                 {},
+                                                 {},
+                                                 {},
+                                                 kNamesAreBytes},
+                                         RunCase{"name_not_utf8_is_its_bytes",
+                                                 {{"nestle.txt", "caf\xC3\xA9.txt"}},
+                                                 "caf\xE9.txt\nNESN\n",
+                                                 "open_failed_latin1",
+                                                 kOpenFailed,
+                                                 {},
+                                                 {},
+                                                 kNamesAreCharacters},
                                          RunCase{"byte_order_mark",
                                                  {{"byte_order_mark.txt", "bom.txt"}},
                                                  "bom.txt\nBBB\n",

@@ -509,8 +509,8 @@ TEST(ReadHoldingsTest, EachRecordReadsAsItsLineAlone) {
   }
 }
 
-// Lines that end just before the end of what the first read gave, where one byte of padding
-// follows the block: nothing may read past a line's end there. The first read fills the block
+// Lines that end just before the end of what the first read gave, where the buffer may end:
+// nothing may read past a line's end there. The first read fills the block
 // from the file's start, so a line's place in the file is its place in the block. The sanitizer
 // build sees any read past the block.
 TEST(ReadHoldingsTest, LongLinesCloseToTheEndOfARead) {
@@ -536,9 +536,8 @@ TEST(ReadHoldingsTest, LongLinesCloseToTheEndOfARead) {
 }
 
 // A last record without its line end that ends one byte before the end of the first read, on
-// its last byte, or one byte past it: the line end put after it lands in the byte of padding
-// that follows the block, or in the next read's room. The sanitizer build sees any write past
-// the buffer.
+// its last byte, or one byte past it: the line end put after it lands in room that the buffer
+// keeps after what it read. The sanitizer build sees any write past the buffer.
 TEST(ReadHoldingsTest, AnUnendedLastLineAtTheEndOfARead) {
   for (const std::size_t size :
        {kHoldingsBlockBytes - 1, kHoldingsBlockBytes, kHoldingsBlockBytes + 1}) {
