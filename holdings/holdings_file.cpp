@@ -70,9 +70,9 @@ void makeRoom(HoldingsFile& file) {
 
 // Reads more of the stream into the buffer: what one read gives, so that a pipe is never waited
 // on for bytes beyond the line that is needed. Returns false when nothing more can be had: at the
-// end of the stream, or when reading fails, marking the file so.
+// end of the stream, or when reading fails, marking the file so. Called only while the file is
+// being read: lineAhead stops at its end or a failure.
 bool fill(HoldingsFile& file) {
-  if (file.state != FileState::reading) return false;
   makeRoom(file);
   const std::size_t from = file.end;
   std::size_t got = 0;

@@ -49,7 +49,6 @@ std::size_t searchLineBytes(std::int32_t holdingCount, const Text symbols[]) {
 void sortBySymbol(std::int32_t holdingCount, Text symbols[], Text companyNames[],
                   std::int32_t shareCounts[], double sharePrices[]) {
   assert(holdingCount >= 0);
-  if (holdingCount < 2) return;
   exchangeSortColumns(static_cast<std::size_t>(holdingCount), symbols, companyNames, shareCounts,
                       sharePrices);
 }
