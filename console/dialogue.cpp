@@ -99,8 +99,8 @@ ExitStatus runDialogue(std::istream& input, std::ostream& output) {
   };
   try {
     output << "Enter the filename: ";
-    // With nothing left, not even the memory to report a refusal by an exception may be there, so
-    // the run keeps nothing of the name and ends as a refusal of it would.
+    // With nothing left, the run keeps nothing of the name, not even one short enough for the
+    // string to hold in itself, and ends as a refusal of it would.
     if (memoryLeft() == 0) {
       readConsoleLine(input, output, fileName, 0);
       return end(Ending::memoryRefused);

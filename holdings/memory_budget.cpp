@@ -15,24 +15,17 @@ struct alignas(std::max_align_t) BlockHeader {
   std::size_t size;
 };
 
-// What the runtime needs to make the exception for a refusal, with room to spare.
-constexpr std::size_t kReserveBytes = std::size_t{4} << 10;
-
 std::uint64_t held = 0;
 std::uint64_t startLevel = 0;
 std::uint64_t limit = kUnlimitedMemory;
 std::uint64_t peak = 0;
-void* reserve = nullptr;
 
-// Lets go of the reserve, so that the allocation of the exception that reports a refusal finds
-// memory even where the system has none left.
-void releaseReserve() {
-  std::free(reserve);
-  reserve = nullptr;
-}
+}  // namespace
 
-// allocateBudgeted, but for letting go of the reserve.
-void* take(std::size_t size, std::size_t alignment) {
+// The exception that reports a refusal needs nothing of the budget: where the system has no
+// memory left, the C++ runtime makes it in room of its own (libstdc++'s emergency pool,
+// libc++abi's fallback heap; MSVC's on the stack).
+void* allocateBudgeted(std::size_t size, std::size_t alignment) noexcept {
   if (size > memoryLeft()) return nullptr;
   const std::size_t extra = alignment > alignof(std::max_align_t) ? alignment : 0;
   if (size > SIZE_MAX - sizeof(BlockHeader) - extra) return nullptr;
@@ -48,14 +41,10 @@ void* take(std::size_t size, std::size_t alignment) {
   return reinterpret_cast<void*>(at);
 }
 
-}  // namespace
-
 void startMemoryBudget(std::uint64_t bytes) {
   limit = bytes;
   startLevel = held;
   peak = 0;
-  if (reserve == nullptr) reserve = std::malloc(kReserveBytes);
-  if (reserve == nullptr) limit = 0;
 }
 
 std::uint64_t memoryLeft() {
@@ -65,12 +54,6 @@ std::uint64_t memoryLeft() {
 }
 
 std::uint64_t memoryPeak() { return peak; }
-
-void* allocateBudgeted(std::size_t size, std::size_t alignment) noexcept {
-  void* const bytes = take(size, alignment);
-  if (bytes == nullptr) releaseReserve();
-  return bytes;
-}
 
 void freeBudgeted(void* bytes) noexcept {
   if (bytes == nullptr) return;
@@ -84,16 +67,10 @@ void freeBudgeted(void* bytes) noexcept {
 void* resizeBudgeted(void* bytes, std::size_t size) noexcept {
   auto* const header = static_cast<BlockHeader*>(bytes) - 1;
   const std::size_t old = header->size;
-  if (size > old && size - old > memoryLeft()) {
-    releaseReserve();
-    return nullptr;
-  }
+  if (size > old && size - old > memoryLeft()) return nullptr;
   if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
   void* const start = std::realloc(header->start, sizeof(BlockHeader) + size);
-  if (start == nullptr) {
-    releaseReserve();
-    return nullptr;
-  }
+  if (start == nullptr) return nullptr;
   auto* const moved = static_cast<BlockHeader*>(start);
   moved->start = start;
   moved->size = size;

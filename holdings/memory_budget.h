@@ -9,8 +9,8 @@
 // allocation made through them, by the program's own code or by the standard library for it, to
 // the budget where it happens, with the number of bytes asked for, and give it back when it is
 // freed. An allocation that would hold more than the budget allows, or that the system refuses,
-// throws std::bad_alloc (the nothrow forms return null); before that, the budget lets go of a
-// small reserve it keeps, so that the C++ runtime always has the memory to make that exception.
+// throws std::bad_alloc (the nothrow forms return null), which the C++ runtime makes in room of
+// its own where the system has no memory left.
 // Before a budget is started, allocations are counted but never refused by it. Without those
 // forms linked, only what is taken through allocateBudgeted and resizeBudgeted is charged. The
 // program is single-threaded, and so is the budget.
@@ -19,9 +19,7 @@
 inline constexpr std::uint64_t kUnlimitedMemory = UINT64_MAX;
 
 // Starts a budget of `bytes`: from now on the run may hold at most `bytes` more than it holds
-// now, and the peak starts again from what it holds now. Takes the reserve, when it is not held;
-// when the system cannot give even that, a refusal could not be reported by an exception, so the
-// budget is 0 instead, as memoryLeft then says: the run must then take no memory at all.
+// now, and the peak starts again from what it holds now.
 void startMemoryBudget(std::uint64_t bytes);
 
 // The most the run may still take at once: the budget less what it holds above the level the
@@ -32,8 +30,8 @@ std::uint64_t memoryLeft();
 // for: the least budget in which the same run is refused nothing.
 std::uint64_t memoryPeak();
 
-// The bytes for `size` at `alignment` (a power of two), charged to the budget; null, after letting
-// go of the reserve, when the budget or the system refuses them. For budget_allocator.cpp.
+// The bytes for `size` at `alignment` (a power of two), charged to the budget; null when the
+// budget or the system refuses them. For budget_allocator.cpp.
 void* allocateBudgeted(std::size_t size, std::size_t alignment) noexcept;
 
 // Gives back bytes that allocateBudgeted gave, and what was charged for them; null is ignored.

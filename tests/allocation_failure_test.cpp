@@ -33,6 +33,9 @@ struct RunCase {
   int status;                 // that of the run that is refused nothing
   std::string expected = {};  // the fixture that run writes, where there is one
   std::string typedName = "holdings.txt";
+  // Whether some refusal ends the run early; a short name that opens nothing needs no memory of
+  // the run's, and a refusal in the C library's open fails it as the name does.
+  bool refusalsShow = true;
 };
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
@@ -50,7 +53,7 @@ const RunCase kRuns[] = {
      "3\n" + std::string(300, 'L') + " " + std::string(5000, 'n') + "# 1 2\nA Ay# 1 1\n" +
          std::string(70, 'M') + " Em# 2 2\n",
      "ZZ", 254},
-    {"open_failed", "", "KO", 255, "", "missing.txt"},
+    {"open_failed", "", "KO", 255, "", "missing.txt", false},
     {"invalid_count", "-5\n", "KO", 253},
     {"count_beyond_memory", "2000000000\n", "KO", 253},
     {"the_largest_price", fixture("extreme_numbers.txt"), "INF", 0, "expected/extreme_inf.out"},
@@ -155,8 +158,11 @@ TEST_P(AllocationFailureTest, EveryRefusalEndsWithTheStepsLineTheWaitAndItsStatu
     if (limited.exitCode != whole.exitCode || limited.output != whole.output) ++refusedRuns;
     expectEndedAsPromised(limited, whole, std::get<0>(GetParam()).typedName);
   }
-  // Refusing the first allocation of all ends the run early.
-  EXPECT_GT(refusedRuns, 0);
+  if (std::get<0>(GetParam()).refusalsShow) {
+    EXPECT_GT(refusedRuns, 0);
+  } else {
+    EXPECT_EQ(refusedRuns, 0);
+  }
   RecordProperty("allocations", static_cast<int>(allocations));
 }
 

@@ -57,8 +57,6 @@ TEST(MemoryBudgetTest, TakesTheWholeBudgetAndRefusesOneByteMore) {
   EXPECT_EQ(leftWhenFull, 0u);
   EXPECT_TRUE(threw);
   EXPECT_EQ(refused, nullptr);
-  // A refusal also lets go of the reserve, which the next budget takes again; nothing outside the
-  // allocator can see that, short of a system that refuses the reserve itself.
 }
 
 // Every form of operator new that the budget replaces charges it: a throwing form throws where
