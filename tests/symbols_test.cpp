@@ -203,7 +203,7 @@ TEST_P(ListingBytesTest, WritesEverySymbolInItsFieldAndFlushesRightAfterEveryLin
 
 // Rows are batched 256 at a time, and a row with a symbol of more than 64 bytes is written on
 // its own: lengths on each side of that, in rows on each side of a batch's end, in the first row
-// and in the last.
+// and in the last, and batches full of the longest rows.
 INSTANTIATE_TEST_SUITE_P(
     Lengths, ListingBytesTest,
     testing::Values(ListingCase{"short_across_batches", 2000,
@@ -218,7 +218,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                     ListingCase{"long_first_and_last", 10,
                                 [](int i) { return std::size_t{i == 0 || i == 9 ? 70000u : 3u}; }},
-                    ListingCase{"only_long", 7, [](int) { return std::size_t{65}; }}),
+                    ListingCase{"only_long", 7, [](int) { return std::size_t{65}; }},
+                    // Whole batches whose every field is as long as a batched one can be: the
+                    // batch's room is all taken, each row's line end with it.
+                    ListingCase{"full_batches_of_the_longest_batched", 2 * 3 * 256,
+                                [](int) { return std::size_t{64}; }}),
     [](const testing::TestParamInfo<ListingCase>& c) { return c.param.name; });
 
 // Takes `room` bytes and `syncs` flushes, then refuses every write or every flush, and counts the
