@@ -97,7 +97,6 @@ void appendUtf8AsUtf16(std::string_view bytes, std::u16string& text) {
   assert(isValidUtf8(bytes));
   while (!bytes.empty()) {
     const std::size_t length = utf8SequenceLength(bytes);
-    if (length == 0) return;
     appendCodePoint(decode(reinterpret_cast<const unsigned char*>(bytes.data()), length), text);
     bytes.remove_prefix(length);
   }
@@ -105,7 +104,6 @@ void appendUtf8AsUtf16(std::string_view bytes, std::u16string& text) {
 
 std::string utf16ToUtf8(std::u16string_view text) {
   std::string bytes;
-  bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&

@@ -631,6 +631,20 @@ TEST_P(LostOutputTest, ARunWhoseOutputIsLostIsNoSuccess) {
   EXPECT_EQ(result.errors, "");
 }
 
+// Typed input whose reads fail, a folder opened as standard input, ends there: the name is empty
+// and fails to open, and the wait ends at once.
+TEST(FailingInputTest, TypedInputThatFailsToReadHasEnded) {
+  TemporaryFolder folder;
+  RunOptions options;
+  options.inputFrom = folder.path;
+  const ProgramResult result = run(folder.path, "", options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.output, fileBytes(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "expected" /
+                                     "open_failed_empty.out"));
+  EXPECT_EQ(result.errors, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, LostOutputTest,
     testing::Values(

@@ -87,7 +87,9 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     endWithTheTest();
-    const int in = options.inputThroughPipe ? pipeEnds[0] : open(inputPath.c_str(), O_RDONLY);
+    const int in = options.inputThroughPipe   ? pipeEnds[0]
+                   : !options.inputFrom.empty() ? open(options.inputFrom.c_str(), O_RDONLY)
+                                                : open(inputPath.c_str(), O_RDONLY);
     if (options.inputOffset != 0 &&
         lseek(in, static_cast<off_t>(options.inputOffset), SEEK_SET) == -1) {
       _exit(127);

@@ -30,6 +30,7 @@ struct RunOptions {
   bool errorsClosed = false;      // and standard error
   bool inputThroughPipe = false;  // a pipe instead of a file; leftOver is read from it
   std::uint64_t inputOffset = 0;  // where in its file the typed input starts, after a hole
+  std::string inputFrom = {};     // a path opened as standard input in place of the typed input
 };
 
 // Runs `command` (the program first, then its arguments; found on PATH when it has no slash) in

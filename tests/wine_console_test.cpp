@@ -184,6 +184,23 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Error: failed to open fehlt-\xC3\xBC.txt", 255}),
     [](const testing::TestParamInfo<ConsoleCase>& c) { return c.param.name; });
 
+// A file whose texts are not UTF-8, as an editor that saves in the ANSI code page writes them
+// (Windows-1252 under Wine's default locale): the console shows them as that code page's
+// characters, and the UTF-8 between them as itself.
+TEST(WineConsoleTest, ShowsTextsInTheAnsiCodePageAsItsCharacters) {
+  TemporaryFolder folder;
+  std::ofstream(std::filesystem::path(folder.path) / "ansi.txt", std::ios::binary)
+      << "1\nCAF Caf\xE9 Cr\xE8me \xC3\x9C \xFC# 2 3\n";
+  const ConsoleRun run = runAtConsole(folder.path, "ansi.txt", "CAF");
+  ASSERT_TRUE(run.failure.empty()) << run.failure;
+  EXPECT_EQ(run.status, 0);
+  // The console may draw a blank as a move of the cursor, which the screen's text leaves out.
+  const std::string screen = withoutEscapes(run.screen);
+  const std::size_t name = screen.find("Caf\xC3\xA9 Cr\xC3\xA8me \xC3\x9C");
+  ASSERT_NE(name, std::string::npos) << screen;
+  EXPECT_NE(screen.find("\xC3\xBC", name), std::string::npos) << screen;
+}
+
 }  // namespace
 
 namespace {
