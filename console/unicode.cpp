@@ -131,7 +131,6 @@ NameForm fileNameToUtf16(std::string_view bytes, std::u16string& name) {
 
 ByteRun firstRun(std::string_view bytes) {
   ByteRun run;
-  if (bytes.empty()) return run;
   run.utf8 = utf8SequenceLength(bytes) != 0;
   if (run.utf8) {
     for (std::size_t length; (length = utf8SequenceLength(bytes.substr(run.size))) != 0;) {

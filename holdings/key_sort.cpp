@@ -167,7 +167,7 @@ void sortSmallPart(const CountingSort& sort, const std::uint64_t* from, std::siz
   }
   std::memcpy(sort.words + at, words.data(), size * sizeof(words[0]));
   for (std::size_t start = 0; start < size;) {
-    std::size_t end = start + 1;
+    std::size_t end = start;
     while (end < size && sortedKeys[end] == sortedKeys[start]) ++end;
     const auto low = static_cast<std::uint64_t>(sortedKeys[start] >> kPlaceBits);
     placeGroup(sort, at + start, end - start, prefix << bitsLeft | low);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -103,9 +102,9 @@ double nearestDouble(std::string_view digits, std::int64_t exponent) {
   } while (magnitude != 0);
   while (places > 0) form[length++] = reversed[--places];
   form[length] = '\0';
-  errno = 0;
+  // The digits are finite, so strtod gives an infinity only for a value beyond the range.
   const double value = std::strtod(form, nullptr);
-  if (errno == ERANGE && std::isinf(value)) return std::numeric_limits<double>::max();
+  if (std::isinf(value)) return std::numeric_limits<double>::max();
   return value;
 }
 

@@ -457,7 +457,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"3\n", "A Ay# 1 1\n", "B Bee# 2 2.5\n", "C Sea# 3 3\n"}},
                     StalledPipeCase{"lines_cut_anywhere",
                                     {"3", "\nA A", "y# 1 1\nB Bee# 2 ", "2.5\nC Sea# 3 3", "\n"}},
-                    StalledPipeCase{"stalls_after_a_long_record", {afterALongRecord()}}),
+                    StalledPipeCase{"stalls_after_a_long_record", {afterALongRecord()}},
+                    // The buffer that a long record keeps has one byte of the next record after
+                    // it, which the new buffer takes along.
+                    StalledPipeCase{"a_byte_after_a_long_record",
+                                    {"3\nA " + std::string(300'000, 'n') + "# 1 1\nB",
+                                     " Bee# 2 2.5\nC Sea# 3 3\n"}}),
     [](const testing::TestParamInfo<StalledPipeCase>& c) { return c.param.name; });
 
 // Where a test can make a memory control group of its own: the folder to make it in and the

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <new>
@@ -230,5 +231,35 @@ INSTANTIATE_TEST_SUITE_P(
                                          }),
                               100'000}),
     [](const testing::TestParamInfo<TableCase>& c) { return c.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A block grows into exactly what is left and not a byte more, a refused growth leaves it as it
+// was, a shrunk one gives the difference back, and freeing null gives nothing back.
+TEST(MemoryBudgetTest, AResizeTakesWhatIsLeftExactlyAndNoMore) {
+  const MemoryBudgetScope budget(1000);
+  void* const block = allocateBudgeted(100, alignof(std::max_align_t));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 'b', 100);
+  EXPECT_EQ(resizeBudgeted(block, 1001), nullptr);
+  EXPECT_EQ(memoryLeft(), 900u);
+  void* const grown = resizeBudgeted(block, 1000);
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(memoryLeft(), 0u);
+  EXPECT_EQ(memoryPeak(), 1000u);
+  // Compared in place: with nothing left, a string for it could not be had.
+  const bool kept = std::all_of(static_cast<const char*>(grown),
+                                static_cast<const char*>(grown) + 100, [](char c) { return c == 'b'; });
+  EXPECT_TRUE(kept);
+  void* const shrunk = resizeBudgeted(grown, 10);
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_EQ(memoryLeft(), 990u);
+  freeBudgeted(shrunk);
+  freeBudgeted(nullptr);
+  EXPECT_EQ(memoryLeft(), 1000u);
+  EXPECT_EQ(memoryPeak(), 1000u);
+}
 
 }  // namespace

@@ -124,6 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
         Utf16Case{"a_pair", u"\U0001F4C8", "\xF0\x9F\x93\x88"},
         Utf16Case{"lone_high_first", std::u16string(1, char16_t{0xD800}) + u"x", "\xEF\xBF\xBDx"},
         Utf16Case{"lone_low_last", u"x" + std::u16string(1, char16_t{0xDC00}), "x\xEF\xBF\xBD"},
+        // A high surrogate before a unit past the low ones is alone; a pair before one is whole.
+        Utf16Case{"high_before_a_private_use_unit", std::u16string({char16_t{0xD800}, u'\uE000'}),
+                  "\xEF\xBF\xBD\xEE\x80\x80"},
+        Utf16Case{"a_pair_before_a_private_use_unit", u"\U0001F4C8\uE000",
+                  "\xF0\x9F\x93\x88\xEE\x80\x80"},
         Utf16Case{"nul", std::u16string(1, u'\0'), std::string(1, '\0')},
         // Each length of UTF-8 at its ends.
         Utf16Case{"last_of_one", u"\u007F", "\x7F"},
