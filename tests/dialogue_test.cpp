@@ -214,6 +214,21 @@ TEST(DialogueTest, NumbersAreWrittenWithAFullStopWhateverTheStreamsLocale) {
       << output.str();
 }
 
+// The count in an error line is written in the classic form too, without the locale's grouping.
+TEST(DialogueTest, ACountIsWrittenWithoutGroupingWhateverTheStreamsLocale) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("holding-value-count-" + std::to_string(getpid()) + ".txt");
+  std::ofstream(path, std::ios::binary) << "-1234567\n";
+  std::istringstream input(path.string() + "\nKO\n");
+  std::ostringstream output;
+  output.imbue(std::locale(std::locale::classic(), new CommaDecimals));
+  const ExitStatus status = runDialogue(input, output);
+  std::filesystem::remove(path);
+  EXPECT_EQ(status, ExitStatus::countOrMemoryRefused);
+  EXPECT_EQ(output.str(), "Enter the filename: Error: invalid holdings count -1234567\n");
+}
+
 TEST(DialogueTest, ANameWithANulByteNamesNoFile) {
   const DialogueRun run = runWithin(kHoldings + std::string("\0x", 2) + "\nKO\n", 1'000'000);
   EXPECT_EQ(run.status, ExitStatus::fileNotRead);

@@ -188,7 +188,8 @@ TEST(Utf8ToUtf16Test, ConvertsWholeCharactersIntoTheRoomGiven) {
     std::string_view left = bytes;
     char16_t units[16];
     while (!left.empty()) {
-      std::size_t written = 0;
+      // Set, not added to: what the count held before is left out.
+      std::size_t written = room + 100;
       const std::size_t taken = utf8ToUtf16(left, units, room, written);
       if (taken == 0) break;
       ASSERT_LE(written, room);
