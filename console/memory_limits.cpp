@@ -66,10 +66,9 @@ void closeLines(LineReader& reader) {
   reader.blockStart = 0;
 }
 
-// Opens the file at `path` for `reader` from its byte `offset` on, closing the one it read
-// before; false when it cannot be read there.
+// Opens the file at `path` for `reader`, which is closed, from its byte `offset` on; false when
+// it cannot be read there. Each reading closes its file once it has its lines.
 bool openLines(LineReader& reader, const Path& path, std::uint64_t offset = 0) {
-  closeLines(reader);
   reader.fd = path.fits ? open(path.bytes, O_RDONLY | O_CLOEXEC) : -1;
   if (reader.fd >= 0 && offset != 0 &&
       lseek(reader.fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(-1)) {

@@ -41,7 +41,9 @@ NATIVE_SUITES = ["unit_tests", "e2e_tests", "descriptor_tests", "terminal_wait_t
 REPLAY_INPUTS = {"holdings_replay": "fuzz/regressions/holdings",
                  "dialogue_replay": "fuzz/regressions/dialogue"}
 HEAVY_SUITES = {"failure_tests"}
-ALL_PROCESSORS = ["--parallel", str(max(1, (os.cpu_count() or 2) // 2))]
+# A worker's whole build, three of which run at once.
+WHOLE_BUILDS = 3
+ALL_PROCESSORS = ["--parallel", str(max(1, (os.cpu_count() or 2) // WHOLE_BUILDS))]
 
 
 # ---- Which lines ------------------------------------------------------------------------------
@@ -261,8 +263,8 @@ class Worker:
                 return None
 
     def prepare(self, whole):
-        """Copies the checkout and builds it whole; `whole` is held while it builds with every
-        processor, so that the workers' first builds come one after another."""
+        """Copies the checkout and builds it whole; `whole` is held while it builds with a share
+        of the processors, so that the workers' first builds come a few at a time."""
         # Only what differs from the checkout is written, and stamped as new: a copy left with
         # a fault in it by a run that was stopped is mended, and its build then made again.
         files = git("ls-files", "-z").split("\0")
@@ -446,8 +448,8 @@ def main():
           f"{len(todo)} to try with {args.jobs} at once")
 
     lock = threading.Lock()
-    whole = threading.Lock()
-    heavy = threading.Semaphore(max(1, args.jobs // 4))
+    whole = threading.Semaphore(WHOLE_BUILDS)
+    heavy = threading.Semaphore(max(1, args.jobs // 3))
     stop = threading.Event()
     # Each worker takes the faults of one file after another, so that its build recompiles
     # little between two of them.
