@@ -16,6 +16,7 @@
 #include <string>
 
 #include "console/exit_status.h"
+#include "holdings/console_line.h"
 #include "holdings/memory_budget.h"
 #include "testing/fixed_output.h"
 #include "testing/memory_budget_scope.h"
@@ -212,6 +213,17 @@ TEST(DialogueTest, NumbersAreWrittenWithAFullStopWhateverTheStreamsLocale) {
                              "Current Price (per share):                        61.08\n"
                              "Current Value:                                 24432.00\n\n"))
       << output.str();
+}
+
+// A typed line replaces what the string held, and the line after it is read next.
+TEST(ConsoleLineTest, ALineReplacesWhatTheStringHeld) {
+  std::istringstream input("first\nsecond\n");
+  std::ostringstream output;
+  std::string line = "what was there";
+  readConsoleLine(input, output, line);
+  EXPECT_EQ(line, "first");
+  readConsoleLine(input, output, line);
+  EXPECT_EQ(line, "second");
 }
 
 // The count in an error line is written in the classic form too, without the locale's grouping.

@@ -269,6 +269,14 @@ TEST_P(GroupFileTest, LeavesTheRoomItsNumbersSay) {
 
 constexpr std::uint64_t kHeld = 3000 * 1024;
 
+// A memory.stat of `size` bytes whose last line, without its line end, is `last`.
+std::string statEndingAt(std::size_t size, const std::string& last) {
+  std::string stat;
+  while (stat.size() + last.size() + 8 < size) stat += "anon 5\n";
+  stat += std::string(size - last.size() - stat.size() - 1, 'x') + "\n" + last;
+  return stat;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, GroupFileTest,
     testing::Values(
@@ -297,7 +305,13 @@ INSTANTIATE_TEST_SUITE_P(
         GroupFileCase{"inactive_file_pages_beyond_64_bits", "30000000\n", "10000000\n",
                       "inactive_file 18446744073709551616\n", 20'000'000},
         GroupFileCase{"inactive_file_pages_without_a_number", "30000000\n", "10000000\n",
-                      "inactive_file x\n", 20'000'000}),
+                      "inactive_file x\n", 20'000'000},
+        // Files are read in blocks of 4,096 bytes: a last read of one byte, its line's last
+        // digit, and one of none after a block that ends with the line.
+        GroupFileCase{"a_last_read_of_one_byte", "30000000\n", "10000000\n",
+                      statEndingAt(4097, "inactive_file 4000000"), 24'000'000},
+        GroupFileCase{"a_line_that_ends_a_block", "30000000\n", "10000000\n",
+                      statEndingAt(4096, "inactive_file 4000000"), 24'000'000}),
     [](const testing::TestParamInfo<GroupFileCase>& c) { return c.param.name; });
 
 #ifdef __linux__

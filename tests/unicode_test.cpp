@@ -178,6 +178,12 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{"overlong_e0", "\xE0\x80\x80x", 3, false}),
     [](const testing::TestParamInfo<RunCase>& c) { return c.param.name; });
 
+// A high surrogate that ends the text is alone, whatever the units after the text's end.
+TEST(Utf16ToUtf8Test, AHighSurrogateAtTheEndIsAloneWhateverFollowsIt) {
+  const std::u16string units = {u'x', char16_t{0xD800}, char16_t{0xDC00}};
+  EXPECT_EQ(utf16ToUtf8(std::u16string_view(units.data(), 2)), "x\xEF\xBF\xBD");
+}
+
 // Every kind of character in a row, converted through a room of each size from one unit to more
 // than all of them need: whole characters only, never half a pair, and the same units in all.
 TEST(Utf8ToUtf16Test, ConvertsWholeCharactersIntoTheRoomGiven) {
