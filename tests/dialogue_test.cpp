@@ -74,8 +74,11 @@ TEST_P(DialogueBudgetTest, RefusesWhatDoesNotFitRightAfterTheFilePrompt) {
     ASSERT_EQ(missing.status, ExitStatus::fileNotRead) << missing.output;
     budget += missing.peak;
   }
-  const DialogueRun run = runWithin(c.typedName + "\nKO\n", budget);
+  const DialogueRun run = runWithin(c.typedName + "\nKO\nk", budget);
   EXPECT_EQ(run.status, c.status);
+  // The name's line is read to its end however the run ends; a run that ends there leaves the
+  // symbol's line.
+  EXPECT_EQ(run.leftOver, c.status == ExitStatus::reported ? "k" : "KO\nk");
   if (c.output.empty()) {
     EXPECT_NE(run.output.find("The Coca-Cola Company"), std::string::npos) << run.output;
   } else {

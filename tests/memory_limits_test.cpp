@@ -244,6 +244,22 @@ TEST_F(ReadingBoundsTest, ALastLineWithoutItsEndIsReadUpToTheBound) {
 // A group's files as the kernel might write them, malformed or at the ends of what is read: the
 // room each leaves. The process holds 3,000 kB (its VmRSS), which is the usage taken where the
 // group's usage holds no number.
+// Lines of the list of control groups longer than a block, short ones among them: the list is
+// opened again after each line at the place where the next starts, counted across the blocks
+// that line took.
+TEST_F(ReadingBoundsTest, AGroupListWithLinesLongerThanABlockIsReadLineByLine) {
+  std::string groups;
+  for (int i = 1; i <= 3; ++i) {
+    groups += std::to_string(i) + ":cpu:/" + std::string(5000, 'x') + "\n" + std::to_string(i + 3) +
+              ":pids:/y\n";
+  }
+  write("proc/self/status", "Name:\tholding-value\nVmRSS:\t   3000 kB");
+  write("proc/self/cgroup", groups + "0::/box\n");
+  write("sys/fs/cgroup/box/memory.max", "30000000\n");
+  write("sys/fs/cgroup/box/memory.current", "10000000\n");
+  EXPECT_EQ(controlGroupRoom(root()), 20'000'000u);
+}
+
 struct GroupFileCase {
   std::string name;
   std::string limit;  // memory.max
