@@ -24,9 +24,13 @@ void readConsoleLine(std::istream& input, std::ostream& output, std::string& lin
     if (refused || line.size() >= keep) continue;
     if (line.size() == line.capacity()) {
       // Room is taken as the line is typed, in steps that double it, and never for more than is
-      // kept.
+      // kept: a string made empty takes what is asked of it, where one that grows may take twice
+      // its old room.
       try {
-        line.reserve(std::min(keep, 2 * line.capacity() + 1));
+        std::string larger;
+        larger.reserve(std::min(keep, 2 * line.capacity() + 1));
+        larger.assign(line);
+        line.swap(larger);
       } catch (const std::bad_alloc&) {
         refused = true;
         continue;

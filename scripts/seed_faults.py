@@ -22,6 +22,7 @@ import argparse
 import hashlib
 import json
 import os
+import resource
 import re
 import shutil
 import signal
@@ -41,6 +42,8 @@ NATIVE_SUITES = ["unit_tests", "e2e_tests", "descriptor_tests", "terminal_wait_t
 REPLAY_INPUTS = {"holdings_replay": "fuzz/regressions/holdings",
                  "dialogue_replay": "fuzz/regressions/dialogue"}
 HEAVY_SUITES = {"failure_tests"}
+# The largest file a suite may write: the tests' own largest stand 5 GiB into a sparse file.
+FILE_LIMIT = 6 << 30
 # A worker's whole build, three of which run at once.
 WHOLE_BUILDS = 3
 ALL_PROCESSORS = ["--parallel", str(max(1, (os.cpu_count() or 2) // WHOLE_BUILDS))]
@@ -245,16 +248,22 @@ class Worker:
         self.windows = windows
         self.wine_build = os.path.join(folder, f"wine-{number}")
         self.log = os.path.join(folder, f"worker-{number}.log")
+        self.temporary = os.path.join(folder, f"temporary-{number}")
 
-    def run(self, command, cwd=None, timeout=None, env=None):
+    def run(self, command, cwd=None, timeout=None, env=None, files_limited=False):
         """Runs `command`, its output to the worker's log; ends its whole process group when it
-        takes longer than `timeout`. Returns its status, or None when it was ended."""
+        takes longer than `timeout`. A suite's files are limited in size, so that a fault that
+        writes for ever fills no disk. Returns its status, or None when it was ended."""
+        def limit_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_LIMIT, FILE_LIMIT))
+        if files_limited:
+            env = dict(env or os.environ, TMPDIR=self.temporary)
         with open(self.log, "a") as log:
             log.write("$ " + " ".join(command) + "\n")
             log.flush()
             process = subprocess.Popen(command, cwd=cwd, stdout=log, stderr=log,
                                        stdin=subprocess.DEVNULL, start_new_session=True,
-                                       env=env)
+                                       env=env, preexec_fn=limit_files if files_limited else None)
             try:
                 return process.wait(timeout=timeout)
             except subprocess.TimeoutExpired:
@@ -320,19 +329,31 @@ class Worker:
         return NATIVE_SUITES
 
     def run_suite(self, suite, timeout):
-        """Whether `suite` passes on the build as it is now; None when it was ended."""
+        """Whether `suite` passes on the build as it is now; None when it was ended. Its
+        temporary files go to a folder of the worker's own, emptied after it, so that a suite
+        ended in its time leaves nothing behind."""
+        shutil.rmtree(self.temporary, ignore_errors=True)
+        os.makedirs(self.temporary)
+        try:
+            return self.run_suite_in(suite, timeout)
+        finally:
+            shutil.rmtree(self.temporary, ignore_errors=True)
+
+    def run_suite_in(self, suite, timeout):
         if suite == "wine":
             status = self.run(["ctest", "--test-dir", self.wine_build, "-L", "wine",
                                "--stop-on-failure", "--parallel", "2"], timeout=timeout,
-                              env=self.wine_environment())
+                              env=self.wine_environment(), files_limited=True)
         elif suite in REPLAY_INPUTS:
             status = self.run([os.path.join(self.build, "tests", suite),
                                os.path.join(self.source, REPLAY_INPUTS[suite])],
-                              cwd=os.path.join(self.build, "tests"), timeout=timeout)
+                              cwd=os.path.join(self.build, "tests"), timeout=timeout,
+                              files_limited=True)
         else:
             status = self.run([os.path.join(self.build, "tests", suite), "--gtest_fail_fast",
                                "--gtest_brief=1"],
-                              cwd=os.path.join(self.build, "tests"), timeout=timeout)
+                              cwd=os.path.join(self.build, "tests"), timeout=timeout,
+                              files_limited=True)
         return None if status is None else status == 0
 
     def set_file(self, path, text):

@@ -186,7 +186,7 @@ class TableMemoryTest : public testing::TestWithParam<TableCase> {};
 TEST_P(TableMemoryTest, TheListingAndTheSearchTakeABoundedRoomAndAllIsGivenBack) {
   std::FILE* stream = temporaryFileOf(GetParam().holdings);
   ASSERT_NE(stream, nullptr);
-  FixedInput typing(std::string(200'000, 'Z') + "\n?\n");
+  FixedInput typing(std::string(400'000, 'Z') + "\n?\n");
   std::istream input(&typing);
   NullOutput sink;
   std::ostream output(&sink);
@@ -229,7 +229,15 @@ INSTANTIATE_TEST_SUITE_P(
                                            return std::string(i % 100 == 0 ? 100'000 : 4,
                                                               static_cast<char>('A' + i % 26));
                                          }),
-                              100'000}),
+                              100'000},
+                    // Symbols long enough for blocks of their own, which go back with the table.
+                    TableCase{"symbols_in_blocks_of_their_own",
+                              holdingsOf(30,
+                                         [](int i) {
+                                           return std::string(i % 10 == 0 ? 300'000 : 4,
+                                                              static_cast<char>('A' + i % 26));
+                                         }),
+                              300'000}),
     [](const testing::TestParamInfo<TableCase>& c) { return c.param.name; });
 
 }  // namespace
@@ -260,6 +268,29 @@ TEST(MemoryBudgetTest, AResizeTakesWhatIsLeftExactlyAndNoMore) {
   freeBudgeted(nullptr);
   EXPECT_EQ(memoryLeft(), 1000u);
   EXPECT_EQ(memoryPeak(), 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every byte that reading a table took goes back with it, the blocks of texts long enough for
+// blocks of their own included: texts that keep their line's buffer, and the shorter of two long
+// texts in one line, which is copied.
+TEST(MemoryBudgetTest, ATableGivesBackAllThatReadingItTook) {
+  std::string holdings = "4\n";
+  for (const char c : {'A', 'B'}) holdings += std::string(300'000, c) + " Name# 1 2\n";
+  holdings += std::string(300'000, 'C') + " " + std::string(280'000, 'n') + "# 3 4\nD Dee# 5 6\n";
+  std::FILE* stream = temporaryFileOf(holdings);
+  ASSERT_NE(stream, nullptr);
+  const MemoryBudgetScope budget(std::uint64_t{1} << 40);
+  {
+    HoldingsTable table;
+    ASSERT_TRUE(loadAndClose(stream, table));
+    ASSERT_EQ(table.holdingCount, 4);
+    EXPECT_LT(memoryLeft(), (std::uint64_t{1} << 40) - 1'100'000);
+  }
+  EXPECT_EQ(memoryLeft(), std::uint64_t{1} << 40);
 }
 
 }  // namespace
