@@ -327,7 +327,7 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
   // counting sort works in the symbols' own memory: each symbol's packed key says all of it, so
   // the symbols are written back from the keys once the other columns have followed the order.
   // Everything is allocated before the first column is changed.
-  // Some 18 KiB, kept off the stack.
+  // Some 20 KiB (sizeof(KeyPacking) is 20,960 bytes on x86-64), kept off the stack.
   const std::unique_ptr<KeyPacking> packed = std::make_unique<KeyPacking>();
   KeyPacking& packing = *packed;
   analyzeKeys(n, symbols, packing);

@@ -9,7 +9,7 @@
 #include <xmmintrin.h>
 #endif
 
-// Looking at text eight bytes at a time, in a 64-bit word.
+// Eight bytes as one 64-bit word: loads, byte order, and the fetch of memory ahead.
 
 // The byte 0x01 in every byte of a word.
 inline constexpr std::uint64_t kOnes = 0x0101010101010101u;

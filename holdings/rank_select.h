@@ -66,7 +66,8 @@ void reserveFreeSlots(FreeSlots& slots, std::size_t count);
 std::size_t takeFree(FreeSlots& slots, std::uint64_t rank);
 
 // A set of table positions that counts its members below a position: a bit per position, and a
-// Fenwick tree over blocks of kBlockBits positions, small enough to stay in the first-level cache.
+// Fenwick tree over blocks of kBlockBits positions, four bytes for every 512 positions (some 76 KiB
+// at 10^7 positions).
 struct PositionSet {
   std::vector<std::uint64_t> bits;
   std::vector<std::uint32_t> blockTree;
