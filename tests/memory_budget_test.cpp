@@ -68,6 +68,7 @@ TEST(MemoryBudgetTest, EveryFormChargesTheBudgetAndRefusesAsItsFormDoes) {
   const std::align_val_t wide{256};
   void* const plain = ::operator new[](100);
   void* const plainNothrow = ::operator new[](100, std::nothrow);
+  void* const scalarNothrow = ::operator new(100, std::nothrow);
   void* const aligned = ::operator new(100, wide);
   void* const alignedArray = ::operator new[](100, wide);
   void* const alignedNothrow = ::operator new(100, wide, std::nothrow);
@@ -94,13 +95,15 @@ TEST(MemoryBudgetTest, EveryFormChargesTheBudgetAndRefusesAsItsFormDoes) {
   }
   ::operator delete[](plain);
   ::operator delete[](plainNothrow, std::nothrow);
+  ::operator delete(scalarNothrow, std::nothrow);
   ::operator delete(aligned, wide);
   ::operator delete[](alignedArray, wide);
   ::operator delete(alignedNothrow, wide, std::nothrow);
   ::operator delete[](alignedArrayNothrow, wide, std::nothrow);
   const std::uint64_t given = memoryLeft();
-  EXPECT_EQ(left, 4096u - 6 * 100);
+  EXPECT_EQ(left, 4096u - 7 * 100);
   EXPECT_TRUE(plainNothrow != nullptr);
+  EXPECT_TRUE(scalarNothrow != nullptr);
   EXPECT_TRUE(allAligned);
   EXPECT_EQ(refusedArray, nullptr);
   EXPECT_EQ(refusedAligned, nullptr);

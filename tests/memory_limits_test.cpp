@@ -315,6 +315,12 @@ INSTANTIATE_TEST_SUITE_P(
                       30'000'000 - kHeld},
         GroupFileCase{"an_empty_usage_file", "30000000\n", "", "", 30'000'000 - kHeld},
         GroupFileCase{"a_usage_at_the_limit", "30000000\n", "30000000\n", "", 0},
+        // Numbers at the ends of what is read: a 0, the largest 64-bit number, and "max".
+        GroupFileCase{"a_usage_of_0", "30000000\n", "0\n", "", 30'000'000},
+        GroupFileCase{"a_limit_of_0", "0\n", "0\n", "", 0},
+        GroupFileCase{"a_usage_of_the_largest_64_bit_number", "30000000\n",
+                      "18446744073709551615\n", "", 0},
+        GroupFileCase{"a_usage_of_max", "30000000\n", "max\n", "", 0},
         GroupFileCase{"a_usage_over_the_limit", "30000000\n", "40000000\n", "", 0},
         GroupFileCase{"inactive_file_pages_on_a_last_line_without_its_end", "30000000\n",
                       "10000000\n", "anon 5\ninactive_file 4000000", 24'000'000},
