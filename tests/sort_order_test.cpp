@@ -461,6 +461,25 @@ TEST_P(ChoiceOfWayTest, MatchesTheExchangeSortOnEachSideOfEachLimit) {
   expectSameOrder(symbols, c.name);
 }
 
+// Keys too varied to pack beside the index are ordered by comparing, and there symbols of nine
+// bytes or more that share their first eight tie on their keys: the whole symbols tell them apart.
+TEST(SortOrderTest, MatchesTheExchangeSortWhereComparedSymbolsTieOnTheirFirstEightBytes) {
+  RandomSizes random(97);
+  std::vector<std::string> distinct;
+  for (std::size_t i = 0; i < 1500; ++i) {
+    std::string symbol(8, '\0');
+    for (std::size_t place = 0; place < 8; ++place) {
+      symbol[place] = static_cast<char>(i < 256 ? i : random() % 256);
+    }
+    distinct.push_back(symbol);
+    distinct.push_back(symbol + "1");
+    distinct.push_back(symbol + "22");
+  }
+  std::vector<std::string_view> symbols;
+  for (std::size_t i = 0; i < 5000; ++i) symbols.push_back(distinct[random() % distinct.size()]);
+  expectSameOrder(symbols, "tying compared symbols");
+}
+
 // The ways of ordering and their limits, each side of each: a part of at most 64 entries whose
 // keys differ in at most 25 bits is finished by comparing pairs, at the top (64 entries) and
 // below a digit (4,000 entries, about 16 under each value of an 8-bit top digit); the counting
