@@ -42,6 +42,8 @@ NATIVE_SUITES = ["unit_tests", "e2e_tests", "descriptor_tests", "terminal_wait_t
 REPLAY_INPUTS = {"holdings_replay": "fuzz/regressions/holdings",
                  "dialogue_replay": "fuzz/regressions/dialogue"}
 HEAVY_SUITES = {"failure_tests"}
+# The most faults of one file that one worker takes at a time.
+BATCH = 16
 # The largest file a suite may write: the tests' own largest stand 5 GiB into a sparse file.
 FILE_LIMIT = 6 << 30
 # A worker's whole build, three of which run at once.
@@ -412,6 +414,8 @@ def main():
     parser.add_argument("--base", help="the commit whose later changes get faults")
     parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) * 2 // 3),
                         help="faults built and tested at once")
+    parser.add_argument("--windows-jobs", type=int, default=1,
+                        help="workers for the Windows files, each with a MinGW build and Wine")
     parser.add_argument("--folder", default=os.path.join(ROOT, "build-faults"),
                         help="where the copies, builds and state are kept")
     parser.add_argument("--list", action="store_true", help="list the faults, build nothing")
@@ -472,12 +476,17 @@ def main():
     whole = threading.Semaphore(WHOLE_BUILDS)
     heavy = threading.Semaphore(max(1, args.jobs // 3))
     stop = threading.Event()
-    # Each worker takes the faults of one file after another, so that its build recompiles
-    # little between two of them.
+    # Each worker takes a batch of one file's faults after another, so that its build recompiles
+    # little between two of them; a file of many faults is shared out in batches, so that no
+    # worker is left with a long file to itself at the end.
     by_file = {}
     for fault in todo:
         by_file.setdefault((windows_file(fault["file"]), fault["file"]), []).append(fault)
-    queue = sorted(by_file.items(), key=lambda item: -len(item[1]))
+    queue = []
+    for key, batch in by_file.items():
+        for first in range(0, len(batch), BATCH):
+            queue.append((key, batch[first:first + BATCH]))
+    queue.sort(key=lambda item: -len(by_file[item[0]]))
 
     def work(number, windows):
         worker = Worker(args.folder, number, windows)
@@ -514,7 +523,7 @@ def main():
                     if outcome == "left":
                         print("left: " + describe(fault), flush=True)
 
-    windows_jobs = 1 if any(key[0] for key, _ in queue) else 0
+    windows_jobs = args.windows_jobs if any(key[0] for key, _ in queue) else 0
     threads = [threading.Thread(target=work, args=(n, False)) for n in range(args.jobs)]
     threads += [threading.Thread(target=work, args=(args.jobs + n, True))
                 for n in range(windows_jobs)]
