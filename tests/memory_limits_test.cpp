@@ -244,6 +244,20 @@ TEST_F(ReadingBoundsTest, ALastLineWithoutItsEndIsReadUpToTheBound) {
 // A group's files as the kernel might write them, malformed or at the ends of what is read: the
 // room each leaves. The process holds 3,000 kB (its VmRSS), which is the usage taken where the
 // group's usage holds no number.
+// The root group, "/", whose limits stand at the hierarchy's mount itself, and a group written
+// with a slash after it: both are read where the group's files are.
+TEST_F(ReadingBoundsTest, TheRootGroupAndAGroupWithATrailingSlashAreRead) {
+  write("proc/self/status", "Name:\tholding-value\nVmRSS:\t   3000 kB");
+  write("sys/fs/cgroup/memory.max", "30000000\n");
+  write("sys/fs/cgroup/memory.current", "10000000\n");
+  write("proc/self/cgroup", "0::/\n");
+  EXPECT_EQ(controlGroupRoom(root()), 20'000'000u);
+  write("sys/fs/cgroup/box/memory.max", "25000000\n");
+  write("sys/fs/cgroup/box/memory.current", "10000000\n");
+  write("proc/self/cgroup", "0::/box/\n");
+  EXPECT_EQ(controlGroupRoom(root()), 15'000'000u);
+}
+
 // Lines of the list of control groups longer than a block, short ones among them: the list is
 // opened again after each line at the place where the next starts, counted across the blocks
 // that line took.
