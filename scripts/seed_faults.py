@@ -251,6 +251,9 @@ class Worker:
         self.wine_build = os.path.join(folder, f"wine-{number}")
         self.log = os.path.join(folder, f"worker-{number}.log")
         self.temporary = os.path.join(folder, f"temporary-{number}")
+        # A Wine prefix of the worker's own: workers that made one prefix at once would race
+        # each other's first start, and a suite could find its system files half written.
+        self.wine_prefix = os.path.join(folder, f"wine-prefix-{number}")
 
     def run(self, command, cwd=None, timeout=None, env=None, files_limited=False):
         """Runs `command`, its output to the worker's log; ends its whole process group when it
@@ -323,7 +326,7 @@ class Worker:
 
     def wine_environment(self):
         return dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-                    WINEPREFIX=os.path.join(os.path.dirname(self.build), "wine-prefix"))
+                    WINEPREFIX=self.wine_prefix)
 
     def suites(self):
         if self.windows:

@@ -64,11 +64,17 @@ struct ConsoleRun {
   std::string failure;
 };
 
-// Starts the Windows program at Wine's console in `folder`, types `typedName` at the file
-// prompt and, when `typedSymbol` is not empty, that at the symbol prompt, then presses a key
-// at the command processor's wait until the program ends.
-ConsoleRun runAtConsole(const std::string& folder, const std::string& typedName,
-                        const std::string& typedSymbol) {
+// How a process that waitpid reported ended, in words.
+std::string endOf(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+// One run of runAtConsole; `started` is set once the console has shown the file prompt.
+ConsoleRun runOnceAtConsole(const std::string& folder, const std::string& typedName,
+                            const std::string& typedSymbol, bool& started) {
+  started = false;
   ConsoleRun run;
   Terminal terminal;
   if (!terminal.ready()) {
@@ -97,8 +103,11 @@ ConsoleRun runAtConsole(const std::string& folder, const std::string& typedName,
     return run;
   };
   if (!terminal.readUntil(run.screen, "Enter the filename:", child)) {
-    return fail("no file prompt");
+    waitpid(child, &status, 0);
+    run.failure = "no file prompt (" + endOf(status) + "): " + withoutEscapes(run.screen);
+    return run;
   }
+  started = true;
   terminal.type(typedName + "\r");
   if (!typedSymbol.empty()) {
     if (!terminal.readUntil(run.screen, "Enter the symbol:", child)) {
@@ -138,6 +147,27 @@ ConsoleRun runAtConsole(const std::string& folder, const std::string& typedName,
     return run;
   }
   run.status = WEXITSTATUS(status);
+  return run;
+}
+
+// Starts the Windows program at Wine's console in `folder`, types `typedName` at the file
+// prompt and, when `typedSymbol` is not empty, that at the symbol prompt, then presses a key
+// at the command processor's wait until the program ends.
+ConsoleRun runAtConsole(const std::string& folder, const std::string& typedName,
+                        const std::string& typedSymbol) {
+  // Wine's start has been seen, once in many runs on a loaded machine, to end within
+  // milliseconds and show nothing, before the program could run; such a start is made again.
+  // A start that shows anything is the run, and a program that fails before its prompt fails
+  // each time, so three starts that all fail are the failure.
+  std::string failures;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    bool started = false;
+    ConsoleRun run = runOnceAtConsole(folder, typedName, typedSymbol, started);
+    if (started || !withoutEscapes(run.screen).empty()) return run;
+    failures += (failures.empty() ? "" : "; ") + run.failure;
+  }
+  ConsoleRun run;
+  run.failure = failures;
   return run;
 }
 
