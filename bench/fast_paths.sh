@@ -10,17 +10,18 @@
 # patches come from bench/with/ instead: each puts back a path that the commit has taken out, so
 # that the path is judged on the code the others left; the commit as it is is then "without".
 #
-#   [AT=COMMIT] [PATCHES=with] [FAST_PATHS='NAME ...'] [INPUTS='NAME ...'] bench/fast_paths.sh [RUNS] [SIZES...]
-#                     (defaults: HEAD, bench/without/, every patch there, generated eight_byte
-#                      listing_like, 5 1000000 10000000)
+#   [PROCESSOR=N] [AT=COMMIT] [PATCHES=with] [FAST_PATHS='NAME ...'] [INPUTS='NAME ...'] bench/fast_paths.sh [RUNS] [SIZES...]
+#                     (defaults: processor 1, HEAD, bench/without/, every patch there,
+#                      generated eight_byte listing_like, 5 1000000 10000000)
 # A measuring patch lives only while its path is judged: once judged, the patch is removed and the
 # figure names the commit it was measured at, whose bench/without/ still holds it. AT names that
 # commit; both programs are built from it. Run from a checkout of the project; needs git,
-# python3, bc, taskset (util-linux) and bash 5. Each run is kept on processor 1, so that the two
-# programs of a pair meet the same one.
+# python3, bc, taskset (util-linux) and bash 5. Each run is kept on processor PROCESSOR, so that
+# the two programs of a pair meet the same one: pick one that nothing else uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+processor=${PROCESSOR:-1}
 runs=${1:-5}
 shift $(($# > 0 ? 1 : 0)) || true
 sizes=("$@")
@@ -43,7 +44,7 @@ build() {
   [ "$name" = with ] || git -C "$tree" apply "$tree/$patches/$name.patch"
   cmake -S "$tree" -B "$tree/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DHOLDING_VALUE_BENCHMARKS=OFF > /dev/null
-  cmake --build "$tree/build" --parallel --target holding-value > /dev/null
+  cmake --build "$tree/build" --parallel "$(getconf _NPROCESSORS_ONLN)" --target holding-value > /dev/null
   cp "$tree/build/holding-value" "$work/$name"
 }
 # FAST_PATHS names the patches to measure, by their names without .patch; all of them by default.
@@ -56,7 +57,7 @@ done
 build with
 for variant in "${variants[@]}"; do build "$variant"; done
 cmake -S "$work/tree-with" -B "$work/generator" -DBUILD_TESTING=OFF -DHOLDING_VALUE_BENCHMARKS=ON > /dev/null
-cmake --build "$work/generator" --parallel --target generate_holdings > /dev/null
+cmake --build "$work/generator" --parallel "$(getconf _NPROCESSORS_ONLN)" --target generate_holdings > /dev/null
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # The wall time of one run of a shell command, in seconds.
@@ -85,8 +86,8 @@ for count in "${sizes[@]}"; do
         { echo "$variant writes other bytes on $input" >&2; exit 1; }
       : > "$work/a" && : > "$work/b"
       for ((run = 0; run < runs; run++)); do
-        seconds "exec taskset -c 1 '$work/with' < '$work/typed' > /dev/null" >> "$work/a"
-        seconds "exec taskset -c 1 '$work/$variant' < '$work/typed' > /dev/null" >> "$work/b"
+        seconds "exec taskset -c $processor '$work/with' < '$work/typed' > /dev/null" >> "$work/a"
+        seconds "exec taskset -c $processor '$work/$variant' < '$work/typed' > /dev/null" >> "$work/b"
       done
       # a holds the commit's times and b the variant's; the ratio is without the path over with
       # it, whichever of the two the commit is.

@@ -8,9 +8,10 @@
 # null device. Checks that the ordering matches the literal exchange sort at sizes that one can
 # finish.
 #
-#   bench/whole_run.sh [BUILD_DIR] [RUNS] [SIZES...]     (defaults: build 7 1000000 10000000)
+#   [PROCESSOR=N] bench/whole_run.sh [BUILD_DIR] [RUNS] [SIZES...]
+#                     (defaults: processor 1, build 7 1000000 10000000)
 # Sizes above a million are run at most 5 times. Needs Debian's time package; uses taskset
-# (util-linux) when it is there.
+# (util-linux) when it is there, to keep every run on PROCESSOR: pick one that nothing else uses.
 set -euo pipefail
 
 build=${1:-build}
@@ -30,7 +31,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # The median, least and greatest of a column of figures.
 spread() { sort -g | awk '{ v[NR] = $1 } END { printf "%s (%s to %s)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
 pin=()
-command -v taskset > /dev/null && pin=(taskset -c 1)
+command -v taskset > /dev/null && pin=(taskset -c "${PROCESSOR:-1}")
 # Wall time in seconds, to the microsecond, and peak resident memory in KiB of one command.
 measure() {
   local start end

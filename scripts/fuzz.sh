@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 
 cmake --preset fuzz
-cmake --build --preset fuzz --parallel
+cmake --build --preset fuzz --parallel "$(getconf _NPROCESSORS_ONLN)"
 
 fixtures=tests/fixtures
 work=build-fuzz

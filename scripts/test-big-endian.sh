@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset s390x
-cmake --build --preset s390x --parallel
+cmake --build --preset s390x --parallel "$(getconf _NPROCESSORS_ONLN)"
 ctest --preset s390x --parallel "$(nproc)"
 build/tests/e2e_tests --gtest_brief=1 --program="$PWD/build-s390x/holding-value" \
   --runner="$(command -v qemu-s390x)"

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 build=build-package
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHOLDING_VALUE_BENCHMARKS=OFF
-cmake --build "$build" --parallel
+cmake --build "$build" --parallel "$(getconf _NPROCESSORS_ONLN)"
 (cd "$build" && cpack -G DEB && cpack -G TGZ)
 
 work=$(mktemp -d)

@@ -20,5 +20,5 @@ wine cmd /c exit > /dev/null 2>&1 || true
 cmake -S . -B build-wine -DHOLDING_VALUE_BENCHMARKS=OFF \
   -DHOLDING_VALUE_WINDOWS_PROGRAM="$PWD/build-mingw/holding-value.exe" \
   -DHOLDING_VALUE_WINDOWS_JOB_RUNNER="$PWD/build-mingw/run_in_job.exe"
-cmake --build build-wine --parallel --target e2e_tests wine_console_tests wine_job_tests
+cmake --build build-wine --parallel "$(getconf _NPROCESSORS_ONLN)" --target e2e_tests wine_console_tests wine_job_tests
 ctest --test-dir build-wine -L wine --output-on-failure
