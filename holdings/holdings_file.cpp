@@ -16,10 +16,6 @@
 
 namespace {
 
-std::string_view between(const char* first, const char* last) {
-  return std::string_view(first, static_cast<std::size_t>(last - first));
-}
-
 // The bytes in front of the first line of the buffer, where a long text that keeps the buffer
 // writes its length (adoptLongText).
 constexpr std::size_t kFrontGap = 16;

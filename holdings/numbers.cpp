@@ -48,6 +48,12 @@ std::size_t skipSpace(std::string_view text) {
   return i;
 }
 
+// Whether text[i] is the sign '-'; steps `i` past a sign, '+' or '-', when one stands there.
+bool takeSign(std::string_view text, std::size_t& i) {
+  if (i >= text.size() || (text[i] != '+' && text[i] != '-')) return false;
+  return text[i++] == '-';
+}
+
 // Enough significant digits to decide how any decimal number rounds to a double: the longest
 // that can matter is 767 digits. Past them, only whether a nonzero digit follows counts.
 constexpr std::size_t kDecidingDigits = 780;
@@ -121,11 +127,7 @@ std::int64_t shiftedExponent(std::int64_t written, std::int64_t shift) {
 
 std::int32_t parseInteger(std::string_view text) {
   std::size_t i = skipSpace(text);
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  const bool negative = takeSign(text, i);
   // One past the largest magnitude either sign can take, so accumulating never overflows.
   constexpr std::int64_t kLimit = std::int64_t{1} << 31;
   std::int64_t magnitude = 0;
@@ -142,11 +144,7 @@ std::int32_t parseInteger(std::string_view text) {
 
 double parsePrice(std::string_view text) {
   std::size_t i = skipSpace(text);
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  const bool negative = takeSign(text, i);
   const std::size_t start = i;
 
   // Scan the number's extent first, so that the conversion sees exactly the accepted form and
@@ -171,11 +169,7 @@ double parsePrice(std::string_view text) {
   std::int64_t exponent = 0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t j = i + 1;
-    bool negativeExponent = false;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-      negativeExponent = text[j] == '-';
-      ++j;
-    }
+    const bool negativeExponent = takeSign(text, j);
     if (j < text.size() && isDigit(text[j])) {
       for (; j < text.size() && isDigit(text[j]); ++j) {
         exponent = exponent <= kExponentLimit / 10

@@ -15,10 +15,6 @@ const char* findBefore(const char* from, const char* end, char byte) {
   return found != nullptr ? found : end;
 }
 
-std::string_view between(const char* first, const char* last) {
-  return std::string_view(first, static_cast<std::size_t>(last - first));
-}
-
 }  // namespace
 
 const char* scanRecord(const char* line, const char* limit, RecordFields& fields) {

@@ -13,6 +13,11 @@ struct RecordFields {
   double sharePrice = 0.0;
 };
 
+// The bytes from `first` up to, not including, `last`, which must not stand before `first`.
+inline std::string_view between(const char* first, const char* last) {
+  return std::string_view(first, static_cast<std::size_t>(last - first));
+}
+
 // Splits the record line that starts at `line` into `fields`, by the rules that
 // doc/holdings-format.md gives in full: the symbol, the company name up to the first later word
 // that ends in '#' (without it), the share count and the price; every field has a value, whatever

@@ -27,8 +27,14 @@ Text storeText(char* to, std::string_view text) {
   return Text{reinterpret_cast<std::uintptr_t>(to)};
 }
 
-Text storeTextInFront(char* to, std::size_t length) {
-  assert((reinterpret_cast<std::uintptr_t>(to) & 1) == 0);
+Text storeTextInPlace(char* bytes, std::size_t length) {
+  const std::size_t header = storedSize(length) - length;
+  // A stored form starts at an even address.
+  if ((reinterpret_cast<std::uintptr_t>(bytes - header) & 1) != 0) {
+    std::memmove(bytes + 1, bytes, length);
+    ++bytes;
+  }
+  char* const to = bytes - header;
   writeHeader(to, length);
   return Text{reinterpret_cast<std::uintptr_t>(to)};
 }

@@ -121,10 +121,12 @@ inline std::size_t storedRoom(std::size_t length) {
 // storedSize(text.size()) bytes, and returns the pooled Text of it.
 Text storeText(char* to, std::string_view text);
 
-// Writes the length of a stored form in front of `length` bytes that already stand at
-// `to + storedSize(length) - length`, and returns the pooled Text of it; `to` must be at an even
-// address.
-Text storeTextInFront(char* to, std::size_t length);
+// Makes a stored form of the `length` bytes that already stand at `bytes`, without copying them
+// elsewhere, and returns the pooled Text of it. Its length is written in the kLongestStoredHeader
+// bytes in front of them, which must be writable; where that would start the stored form at an
+// odd address, the bytes are first moved one byte towards their end, so one writable byte must
+// follow them.
+Text storeTextInPlace(char* bytes, std::size_t length);
 
 // storeText for a text of 8 to 254 bytes, whose length takes one byte.
 inline Text storeShortText(char* to, std::string_view text) {

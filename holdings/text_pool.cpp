@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdint>
-#include <cstring>
 #include <new>
 
 Text keepTextElsewhere(TextPool& pool, std::string_view text) {
@@ -37,14 +35,7 @@ Text adoptLongText(TextPool& pool, char* block, std::string_view text) {
   assert(text.size() >= kOwnBlockTextLength);
   assert(text.data() - block >= static_cast<std::ptrdiff_t>(kAdoptedTextFront));
   pool.longTexts.reserve(pool.longTexts.size() + 1);
-  const std::size_t header = storedSize(text.size()) - text.size();
-  char* bytes = block + (text.data() - block);
-  // A stored form starts at an even address.
-  if ((reinterpret_cast<std::uintptr_t>(bytes - header) & 1) != 0) {
-    std::memmove(bytes + 1, bytes, text.size());
-    ++bytes;
-  }
-  const Text kept = storeTextInFront(bytes - header, text.size());
+  const Text kept = storeTextInPlace(block + (text.data() - block), text.size());
   pool.longTexts.emplace_back(block);
   return kept;
 }
