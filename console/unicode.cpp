@@ -24,14 +24,16 @@ char32_t decode(const unsigned char* bytes, std::size_t length) {
   }
 }
 
-void appendCodePoint(char32_t code, std::u16string& text) {
+// Writes the UTF-16 form of `code` at `to`, one unit or a surrogate pair, and returns how many.
+std::size_t encodeUtf16(char32_t code, char16_t to[2]) {
   if (code < 0x10000) {
-    text.push_back(static_cast<char16_t>(code));
-    return;
+    to[0] = static_cast<char16_t>(code);
+    return 1;
   }
   code -= 0x10000;
-  text.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-  text.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+  to[0] = static_cast<char16_t>(0xD800 + (code >> 10));
+  to[1] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+  return 2;
 }
 
 void appendUtf8(char32_t code, std::string& text) {
@@ -97,7 +99,10 @@ void appendUtf8AsUtf16(std::string_view bytes, std::u16string& text) {
   assert(isValidUtf8(bytes));
   while (!bytes.empty()) {
     const std::size_t length = utf8SequenceLength(bytes);
-    appendCodePoint(decode(reinterpret_cast<const unsigned char*>(bytes.data()), length), text);
+    char16_t units[2];
+    text.append(
+        units,
+        encodeUtf16(decode(reinterpret_cast<const unsigned char*>(bytes.data()), length), units));
     bytes.remove_prefix(length);
   }
 }
@@ -152,14 +157,8 @@ std::size_t utf8ToUtf16(std::string_view bytes, char16_t* to, std::size_t room,
     // Four bytes make a surrogate pair.
     const std::size_t needs = length == 4 ? 2 : 1;
     if (length == 0 || room - units < needs) break;
-    const char32_t code =
-        decode(reinterpret_cast<const unsigned char*>(bytes.data()) + taken, length);
-    if (needs == 2) {
-      to[units++] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-      to[units++] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-    } else {
-      to[units++] = static_cast<char16_t>(code);
-    }
+    units += encodeUtf16(
+        decode(reinterpret_cast<const unsigned char*>(bytes.data()) + taken, length), to + units);
     taken += length;
   }
   return taken;
