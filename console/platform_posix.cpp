@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -112,23 +113,26 @@ namespace {
 // The wait's prompt.
 constexpr char kWaitPrompt[] = "Press any key to continue . . . ";
 
-// The terminal's settings before the wait and during it, for the signal handlers.
-termios savedSettings{};
-termios waitSettings{};
+// The wait's signal handlers below follow one rule: a handler makes only async-signal-safe calls
+// (tcsetattr, raise, sigaction, write), keeps errno as it found it where it returns, and reads
+// and writes nothing but the wait's state.
 
 // The signals that can be caught and whose default action ends the process: during the wait each
 // puts the terminal back first. Not PIPE and XFSZ, which the run ignores.
 constexpr int kEndingSignals[] = {
+    // Asked for by a person or another program.
     SIGTERM,
     SIGHUP,
     SIGINT,
     SIGQUIT,
     SIGUSR1,
     SIGUSR2,
+    // Timers and limits that the process, or whoever started it, has set.
     SIGALRM,
     SIGVTALRM,
     SIGPROF,
     SIGXCPU,
+    // Faults of the process, as when it is sent one by hand.
     SIGSYS,
     SIGTRAP,
     SIGSEGV,
@@ -136,6 +140,7 @@ constexpr int kEndingSignals[] = {
     SIGFPE,
     SIGILL,
     SIGABRT,
+// The machine's own, where the system has them.
 #ifdef SIGPWR
     SIGPWR,
 #endif
@@ -148,21 +153,30 @@ constexpr int kEndingSignals[] = {
 #endif
 };
 
-// The fixed signals above, then the real-time ones, where the system has them.
-constexpr std::size_t kMostEndingSignals = std::size(kEndingSignals) + 64;
+// The fixed signals above, the real-time ones where the system has them, then SIGTSTP and SIGCONT.
+constexpr std::size_t kMostHandledSignals = std::size(kEndingSignals) + 64 + 2;
 
-// The signals whose handlers the wait sets, into `signals`; returns how many.
-std::size_t endingSignals(int (&signals)[kMostEndingSignals]) {
-  std::size_t count = 0;
-  for (const int signalNumber : kEndingSignals) signals[count++] = signalNumber;
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX && count < kMostEndingSignals;
-       ++signalNumber) {
-    signals[count++] = signalNumber;
-  }
-#endif
-  return count;
-}
+// A signal whose handler the wait sets, and the action that handler replaced, given back after.
+struct HandledSignal {
+  int number = 0;
+  struct sigaction replaced {};
+};
+
+// The wait's whole state, which its signal handlers share with it. Static rather than on the
+// stack, where the table alone would take some 14 KiB: the wait must work with a small one.
+struct WaitState {
+  // The terminal's settings before the wait, put back when it ends, and during it.
+  termios savedSettings{};
+  termios waitSettings{};
+  // Whether standard output is a terminal during the wait, where the prompt is drawn again.
+  bool promptOnTerminal = false;
+  // Set while the run stops itself for SIGTSTP, until it has continued.
+  volatile sig_atomic_t stoppedItself = 0;
+  HandledSignal handled[kMostHandledSignals];
+  std::size_t handledCount = 0;
+};
+
+WaitState waitState;
 
 // Handlers that end or stop the process are reset to the default as they run, and do not block
 // their signal, so that raising it again takes effect at once.
@@ -176,26 +190,29 @@ void installHandler(int signalNumber, void (*handler)(int), int flags, struct si
   sigaction(signalNumber, &action, old);
 }
 
+// Sets `handler` for `signalNumber` for the wait, keeping the action it replaces in the table.
+void handleDuringWait(int signalNumber, void (*handler)(int), int flags) {
+  assert(waitState.handledCount < kMostHandledSignals);
+  HandledSignal& entry = waitState.handled[waitState.handledCount++];
+  entry.number = signalNumber;
+  installHandler(signalNumber, handler, flags, &entry.replaced);
+}
+
 // Puts the terminal back, then ends the process as the signal would have. The handler was reset
 // to the default on entry and the signal is not blocked, so raising it again ends the process.
 extern "C" void restoreAndEnd(int signalNumber) {
-  tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
+  tcsetattr(STDIN_FILENO, TCSANOW, &waitState.savedSettings);
   raise(signalNumber);
 }
-
-// Whether standard output is a terminal during the wait, where the prompt is drawn again.
-bool promptOnTerminal = false;
-
-// Set while the run stops itself for SIGTSTP, until it has continued.
-volatile sig_atomic_t stoppedItself = 0;
 
 // Whether the terminal's settings are the wait's own: a shell that has had the terminal while
 // the run was stopped has put its own there.
 bool inWaitSettings() {
   termios now{};
   if (tcgetattr(STDIN_FILENO, &now) != 0) return true;
-  return now.c_lflag == waitSettings.c_lflag && now.c_iflag == waitSettings.c_iflag &&
-         now.c_cc[VMIN] == waitSettings.c_cc[VMIN] && now.c_cc[VTIME] == waitSettings.c_cc[VTIME];
+  const termios& own = waitState.waitSettings;
+  return now.c_lflag == own.c_lflag && now.c_iflag == own.c_iflag &&
+         now.c_cc[VMIN] == own.c_cc[VMIN] && now.c_cc[VTIME] == own.c_cc[VTIME];
 }
 
 // On continuing after a stop, makes the wait's settings again and, on a terminal, writes its
@@ -204,10 +221,10 @@ bool inWaitSettings() {
 // it changes nothing on the screen.
 extern "C" void resumeWait(int) {
   const int savedErrno = errno;
-  const bool stopped = stoppedItself != 0 || !inWaitSettings();
-  stoppedItself = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &waitSettings);
-  if (stopped && promptOnTerminal) {
+  const bool stopped = waitState.stoppedItself != 0 || !inWaitSettings();
+  waitState.stoppedItself = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &waitState.waitSettings);
+  if (stopped && waitState.promptOnTerminal) {
     // On a line of its own. Nothing is left to do if a write fails: the prompt was written once.
     if (write(STDOUT_FILENO, "\n", 1) == 1) {
       const ssize_t ignored = write(STDOUT_FILENO, kWaitPrompt, sizeof(kWaitPrompt) - 1);
@@ -220,11 +237,11 @@ extern "C" void resumeWait(int) {
 // Puts the terminal back and stops; on continuing, makes the wait's settings again.
 extern "C" void restoreAndStop(int signalNumber) {
   const int savedErrno = errno;
-  tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
-  stoppedItself = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &waitState.savedSettings);
+  waitState.stoppedItself = 1;
   raise(signalNumber);
   installHandler(SIGTSTP, restoreAndStop, kOneShot, nullptr);
-  tcsetattr(STDIN_FILENO, TCSANOW, &waitSettings);
+  tcsetattr(STDIN_FILENO, TCSANOW, &waitState.waitSettings);
   errno = savedErrno;
 }
 
@@ -247,38 +264,41 @@ void readRestOfKey(unsigned char first) {
 // Reads one key from the terminal on standard input with echo, line editing, signal keys, flow
 // control and literal-next off. Returns false when the terminal's settings cannot be read.
 bool readKeyFromTerminal() {
-  if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) return false;
-  waitSettings = savedSettings;
-  waitSettings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  waitSettings.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  waitSettings.c_cc[VMIN] = 1;
-  waitSettings.c_cc[VTIME] = 0;
+  if (tcgetattr(STDIN_FILENO, &waitState.savedSettings) != 0) return false;
+  termios& settings = waitState.waitSettings;
+  settings = waitState.savedSettings;
+  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  waitState.promptOnTerminal = isatty(STDOUT_FILENO) != 0;
 
-  // Static rather than on the stack, where they would take some 14 KiB: the wait must work with
-  // a small one.
-  static int signals[kMostEndingSignals];
-  const std::size_t signalCount = endingSignals(signals);
-  static struct sigaction oldEnding[kMostEndingSignals];
-  struct sigaction oldStop {};
-  struct sigaction oldContinue {};
-  for (std::size_t i = 0; i < signalCount; ++i) {
-    installHandler(signals[i], restoreAndEnd, kOneShot, &oldEnding[i]);
+  waitState.handledCount = 0;
+  for (const int signalNumber : kEndingSignals) {
+    handleDuringWait(signalNumber, restoreAndEnd, kOneShot);
   }
-  installHandler(SIGTSTP, restoreAndStop, kOneShot, &oldStop);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  // The table keeps its last two entries for SIGTSTP and SIGCONT.
+  for (int signalNumber = SIGRTMIN;
+       signalNumber <= SIGRTMAX && waitState.handledCount + 2 < kMostHandledSignals;
+       ++signalNumber) {
+    handleDuringWait(signalNumber, restoreAndEnd, kOneShot);
+  }
+#endif
+  handleDuringWait(SIGTSTP, restoreAndStop, kOneShot);
   // Without SA_RESTART, so that the read sees the interruption and is tried again.
-  promptOnTerminal = isatty(STDOUT_FILENO) != 0;
-  installHandler(SIGCONT, resumeWait, 0, &oldContinue);
+  handleDuringWait(SIGCONT, resumeWait, 0);
 
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &waitSettings) == 0) {
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &settings) == 0) {
     char first = 0;
     if (readInput(&first, 1) == 1) readRestOfKey(static_cast<unsigned char>(first));
   }
   // Anything still pending is dropped, so that it does not reach the shell.
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedSettings);
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &waitState.savedSettings);
 
-  for (std::size_t i = 0; i < signalCount; ++i) sigaction(signals[i], &oldEnding[i], nullptr);
-  sigaction(SIGTSTP, &oldStop, nullptr);
-  sigaction(SIGCONT, &oldContinue, nullptr);
+  for (std::size_t i = 0; i < waitState.handledCount; ++i) {
+    sigaction(waitState.handled[i].number, &waitState.handled[i].replaced, nullptr);
+  }
   return true;
 }
 

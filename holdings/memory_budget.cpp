@@ -15,10 +15,19 @@ struct alignas(std::max_align_t) BlockHeader {
   std::size_t size;
 };
 
-std::uint64_t held = 0;
-std::uint64_t startLevel = 0;
-std::uint64_t limit = kUnlimitedMemory;
-std::uint64_t peak = 0;
+// The budget's whole state: one run, one thread, one budget.
+struct BudgetState {
+  // The bytes asked for by the blocks held now.
+  std::uint64_t held = 0;
+  // What was held when the budget started, or less once blocks held then are given back.
+  std::uint64_t startLevel = 0;
+  // The most that may be held above startLevel; kUnlimitedMemory for no limit.
+  std::uint64_t limit = kUnlimitedMemory;
+  // The most that has been held above startLevel since the budget started.
+  std::uint64_t peak = 0;
+};
+
+BudgetState budget;
 
 }  // namespace
 
@@ -36,31 +45,33 @@ void* allocateBudgeted(std::size_t size, std::size_t alignment) noexcept {
   auto* const header = reinterpret_cast<BlockHeader*>(at - sizeof(BlockHeader));
   header->start = start;
   header->size = size;
-  held += size;
-  if (held - startLevel > peak) peak = held - startLevel;
+  budget.held += size;
+  if (budget.held - budget.startLevel > budget.peak) budget.peak = budget.held - budget.startLevel;
   return reinterpret_cast<void*>(at);
 }
 
 void startMemoryBudget(std::uint64_t bytes) {
-  limit = bytes;
-  startLevel = held;
-  peak = 0;
+  budget.limit = bytes;
+  budget.startLevel = budget.held;
+  budget.peak = 0;
 }
 
 std::uint64_t memoryLeft() {
-  if (limit == kUnlimitedMemory) return kUnlimitedMemory;
-  const std::uint64_t above = held - startLevel;
-  return above < limit ? limit - above : 0;
+  if (budget.limit == kUnlimitedMemory) return kUnlimitedMemory;
+  const std::uint64_t above = budget.held - budget.startLevel;
+  return above < budget.limit ? budget.limit - above : 0;
 }
 
-std::uint64_t memoryPeak() { return peak; }
+// Declared for the tests, which alone ask, in testing/memory_budget_scope.h.
+std::uint64_t memoryPeak();
+std::uint64_t memoryPeak() { return budget.peak; }
 
 void freeBudgeted(void* bytes) noexcept {
   if (bytes == nullptr) return;
   const auto* const header = static_cast<const BlockHeader*>(bytes) - 1;
-  held -= header->size;
+  budget.held -= header->size;
   // Giving back what was held before the budget started makes no room beyond the budget.
-  if (held < startLevel) startLevel = held;
+  if (budget.held < budget.startLevel) budget.startLevel = budget.held;
   std::free(header->start);
 }
 
@@ -74,8 +85,8 @@ void* resizeBudgeted(void* bytes, std::size_t size) noexcept {
   auto* const moved = static_cast<BlockHeader*>(start);
   moved->start = start;
   moved->size = size;
-  held = held - old + size;
-  if (held < startLevel) startLevel = held;
-  if (held - startLevel > peak) peak = held - startLevel;
+  budget.held = budget.held - old + size;
+  if (budget.held < budget.startLevel) budget.startLevel = budget.held;
+  if (budget.held - budget.startLevel > budget.peak) budget.peak = budget.held - budget.startLevel;
   return moved + 1;
 }

@@ -26,10 +26,6 @@ void startMemoryBudget(std::uint64_t bytes);
 // budget started from; kUnlimitedMemory for a budget with no limit.
 std::uint64_t memoryLeft();
 
-// The most that the run has held at once above the level its budget started from, in bytes asked
-// for: the least budget in which the same run is refused nothing.
-std::uint64_t memoryPeak();
-
 // The bytes for `size` at `alignment` (a power of two), charged to the budget; null when the
 // budget or the system refuses them. For budget_allocator.cpp.
 void* allocateBudgeted(std::size_t size, std::size_t alignment) noexcept;
