@@ -132,9 +132,9 @@ bool nextLine(LineReader& reader, std::string_view& line) {
 
 // What the probe reads with: `groupsReader` reads the list of control groups at `groupsPath`
 // while `filesReader` reads the files of each group, at `filePath` in the group's folder,
-// `folderPath`. Each function takes the pieces it uses; the room itself has static storage
-// (probeRoom, below), as it is large and the probe must run on a small stack.
-struct ProbeRoom {
+// `folderPath`. Each function takes the pieces it uses; the scratch itself has static storage
+// (probeScratch, below), as it is large and the probe must run on a small stack.
+struct ProbeScratch {
   LineReader groupsReader;
   LineReader filesReader;
   Path groupsPath;
@@ -212,32 +212,33 @@ constexpr GroupFiles kVersion1Files = {"/memory.limit_in_bytes", "/memory.usage_
 
 // What the process itself holds in memory, from root/proc/self/status (VmRSS); 0 when it does
 // not tell.
-std::uint64_t residentBytes(ProbeRoom& room, std::string_view root) {
-  start(room.filePath, root, "proc/self/status");
+std::uint64_t residentBytes(ProbeScratch& scratch, std::string_view root) {
+  start(scratch.filePath, root, "proc/self/status");
   std::uint64_t bytes = 0;
-  return readKibibyteLine(room.filesReader, room.filePath, "VmRSS:", bytes) ? bytes : 0;
+  return readKibibyteLine(scratch.filesReader, scratch.filePath, "VmRSS:", bytes) ? bytes : 0;
 }
 
-// The room in the one group folder room.folderPath, or kNoLimit when it has no limit. Usage counts
-// the page cache too; what the kernel would reclaim first, the inactive file pages, is not
+// The room in the one group folder scratch.folderPath, or kNoLimit when it has no limit. Usage
+// counts the page cache too; what the kernel would reclaim first, the inactive file pages, is not
 // counted as used, as container runtimes count a working set. Where the usage cannot be read, it
 // is taken as what this process holds, the least that the group holds.
-std::uint64_t groupRoom(ProbeRoom& room, std::string_view root, const GroupFiles& files) {
+std::uint64_t groupRoom(ProbeScratch& scratch, std::string_view root, const GroupFiles& files) {
   std::uint64_t limit = kNoLimit;
-  room.filePath = room.folderPath;
-  append(room.filePath, files.limit);
-  if (!readLimitFile(room.filesReader, room.filePath, limit) || limit == kNoLimit) return kNoLimit;
+  scratch.filePath = scratch.folderPath;
+  append(scratch.filePath, files.limit);
+  if (!readLimitFile(scratch.filesReader, scratch.filePath, limit) || limit == kNoLimit)
+    return kNoLimit;
   std::uint64_t usage = 0;
-  room.filePath = room.folderPath;
-  append(room.filePath, files.usage);
-  if (!readLimitFile(room.filesReader, room.filePath, usage)) {
-    return roomUnder(limit, residentBytes(room, root));
+  scratch.filePath = scratch.folderPath;
+  append(scratch.filePath, files.usage);
+  if (!readLimitFile(scratch.filesReader, scratch.filePath, usage)) {
+    return roomUnder(limit, residentBytes(scratch, root));
   }
   if (usage == kNoLimit) usage = limit;
   std::uint64_t inactive = 0;
-  room.filePath = room.folderPath;
-  append(room.filePath, "/memory.stat");
-  if (readKeyedValue(room.filesReader, room.filePath, files.inactiveFile, inactive)) {
+  scratch.filePath = scratch.folderPath;
+  append(scratch.filePath, "/memory.stat");
+  if (readKeyedValue(scratch.filesReader, scratch.filePath, files.inactiveFile, inactive)) {
     usage = inactive < usage ? usage - inactive : 0;
   }
   return roomUnder(limit, usage);
@@ -245,16 +246,16 @@ std::uint64_t groupRoom(ProbeRoom& room, std::string_view root, const GroupFiles
 
 // The least room over the group `group` (a path from the hierarchy's root, starting with '/')
 // under `mount` and every folder above it up to `mount` itself.
-std::uint64_t leastRoom(ProbeRoom& room, std::string_view root, std::string_view mount,
+std::uint64_t leastRoom(ProbeScratch& scratch, std::string_view root, std::string_view mount,
                         std::string_view group, const GroupFiles& files) {
-  Path& folder = room.folderPath;
+  Path& folder = scratch.folderPath;
   start(folder, root, mount);
   const std::size_t mountSize = folder.size;
   while (group.ends_with('/')) group.remove_suffix(1);
   append(folder, group);
   std::uint64_t least = kNoLimit;
   while (folder.fits) {
-    least = std::min(least, groupRoom(room, root, files));
+    least = std::min(least, groupRoom(scratch, root, files));
     if (folder.size <= mountSize) break;
     const std::string_view below(folder.bytes + mountSize, folder.size - mountSize);
     folder.size = mountSize + below.rfind('/');
@@ -273,41 +274,42 @@ bool namesMemory(std::string_view controllers) {
   return false;
 }
 
-// The program is single-threaded, so one room serves every probe.
-ProbeRoom probeRoom;
+// The program is single-threaded, so one scratch serves every probe.
+ProbeScratch probeScratch;
 
 }  // namespace
 
 std::uint64_t availableMachineBytes(std::string_view root) {
-  ProbeRoom& room = probeRoom;
-  start(room.filePath, root, "proc/meminfo");
+  ProbeScratch& scratch = probeScratch;
+  start(scratch.filePath, root, "proc/meminfo");
   std::uint64_t bytes = 0;
-  return readKibibyteLine(room.filesReader, room.filePath, "MemAvailable:", bytes) ? bytes
-                                                                                   : kNoLimit;
+  return readKibibyteLine(scratch.filesReader, scratch.filePath, "MemAvailable:", bytes) ? bytes
+                                                                                         : kNoLimit;
 }
 
 ProcessSizes processSizes(std::string_view root) {
-  ProbeRoom& room = probeRoom;
+  ProbeScratch& scratch = probeScratch;
   ProcessSizes sizes;
-  start(room.filePath, root, "proc/self/status");
-  if (!readKibibyteLine(room.filesReader, room.filePath, "VmSize:", sizes.addressSpace)) {
+  start(scratch.filePath, root, "proc/self/status");
+  if (!readKibibyteLine(scratch.filesReader, scratch.filePath, "VmSize:", sizes.addressSpace)) {
     sizes.addressSpace = 0;
   }
-  if (!readKibibyteLine(room.filesReader, room.filePath, "VmData:", sizes.data)) sizes.data = 0;
+  if (!readKibibyteLine(scratch.filesReader, scratch.filePath, "VmData:", sizes.data))
+    sizes.data = 0;
   return sizes;
 }
 
 std::uint64_t controlGroupRoom(std::string_view root) {
-  ProbeRoom& room = probeRoom;
-  LineReader& groupsReader = room.groupsReader;
-  start(room.groupsPath, root, "proc/self/cgroup");
+  ProbeScratch& scratch = probeScratch;
+  LineReader& groupsReader = scratch.groupsReader;
+  start(scratch.groupsPath, root, "proc/self/cgroup");
   std::uint64_t least = kNoLimit;
   std::string_view line;
   // The list is closed while a line's groups are read, and opened again after that line, so that
   // the probe holds one descriptor at a time: a process with a single one free still finds its
   // limits. The line stays in the reader's buffer until the next is read.
   for (std::uint64_t offset = 0;
-       openLines(groupsReader, room.groupsPath, offset) && nextLine(groupsReader, line);) {
+       openLines(groupsReader, scratch.groupsPath, offset) && nextLine(groupsReader, line);) {
     offset = nextLineOffset(groupsReader);
     closeLines(groupsReader);
     const std::size_t first = line.find(':');
@@ -316,10 +318,11 @@ std::uint64_t controlGroupRoom(std::string_view root) {
     const std::string_view group = line.substr(second + 1);
     if (line.starts_with("0::")) {
       for (const std::string_view mount : {"sys/fs/cgroup", "sys/fs/cgroup/unified"}) {
-        least = std::min(least, leastRoom(room, root, mount, group, kVersion2Files));
+        least = std::min(least, leastRoom(scratch, root, mount, group, kVersion2Files));
       }
     } else if (namesMemory(line.substr(first + 1, second - first - 1))) {
-      least = std::min(least, leastRoom(room, root, "sys/fs/cgroup/memory", group, kVersion1Files));
+      least =
+          std::min(least, leastRoom(scratch, root, "sys/fs/cgroup/memory", group, kVersion1Files));
     }
   }
   closeLines(groupsReader);

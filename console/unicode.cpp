@@ -147,7 +147,7 @@ ByteRun firstRun(std::string_view bytes) {
   return run;
 }
 
-std::size_t utf8ToUtf16(std::string_view bytes, char16_t* to, std::size_t room,
+std::size_t utf8ToUtf16(std::string_view bytes, char16_t* to, std::size_t capacity,
                         std::size_t& units) {
   assert(isValidUtf8(bytes));
   units = 0;
@@ -156,7 +156,7 @@ std::size_t utf8ToUtf16(std::string_view bytes, char16_t* to, std::size_t room,
     const std::size_t length = utf8SequenceLength(bytes.substr(taken));
     // Four bytes make a surrogate pair.
     const std::size_t needs = length == 4 ? 2 : 1;
-    if (length == 0 || room - units < needs) break;
+    if (length == 0 || capacity - units < needs) break;
     units += encodeUtf16(
         decode(reinterpret_cast<const unsigned char*>(bytes.data()) + taken, length), to + units);
     taken += length;

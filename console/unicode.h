@@ -44,10 +44,11 @@ struct ByteRun {
 ByteRun firstRun(std::string_view bytes);
 
 // Writes the UTF-16 form of as many whole characters from the start of `bytes`, which must be
-// valid UTF-8, as fit in the `room` units at `to`, sets `units` to how many it wrote and returns
-// how many bytes they stand for: a character is never cut, nor a surrogate pair split. At least
-// one character is taken when `room` is 2 or more. Allocates nothing.
-std::size_t utf8ToUtf16(std::string_view bytes, char16_t* to, std::size_t room, std::size_t& units);
+// valid UTF-8, as fit in the `capacity` units at `to`, sets `units` to how many it wrote and
+// returns how many bytes they stand for: a character is never cut, nor a surrogate pair split. At
+// least one character is taken when `capacity` is 2 or more. Allocates nothing.
+std::size_t utf8ToUtf16(std::string_view bytes, char16_t* to, std::size_t capacity,
+                        std::size_t& units);
 
 // How many bytes at the end of `bytes` are the start of a UTF-8 sequence that more bytes could
 // still complete: 0 to 3.

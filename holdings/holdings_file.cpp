@@ -31,10 +31,10 @@ std::unique_ptr<char[], FreeBudgeted> newBuffer(std::size_t bytes, std::size_t& 
   return buffer;
 }
 
-// Makes room at the end of the buffer for more bytes: moves the bytes not yet taken to its front,
+// Makes space at the end of the buffer for more bytes: moves the bytes not yet taken to its front,
 // or, when they fill it, grows it by a quarter, at least a block. Throws std::bad_alloc, leaving
 // the buffer as it was, when memory for the larger one cannot be had.
-void makeRoom(HoldingsFile& file) {
+void makeSpace(HoldingsFile& file) {
   if (file.buffer == nullptr) {
     file.buffer = newBuffer(kHoldingsBlockBytes, file.size);
     file.start = file.complete = file.end = kFrontGap;
@@ -69,7 +69,7 @@ void makeRoom(HoldingsFile& file) {
 // end of the stream, or when reading fails, marking the file so. Called only while the file is
 // being read: lineAhead stops at its end or a failure.
 bool fill(HoldingsFile& file) {
-  makeRoom(file);
+  makeSpace(file);
   const std::size_t from = file.end;
   std::size_t got = 0;
   // Nothing is read through stdio before, so stdio holds nothing to skip.

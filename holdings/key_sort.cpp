@@ -114,16 +114,16 @@ void placeGroup(const CountingSort& sort, std::size_t at, std::size_t size, std:
 void sortPart(const CountingSort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
               std::size_t size, int bitsLeft, std::uint64_t prefix, bool top, std::size_t depth);
 
-// The room of sortSmallPart, some 1.3 KiB. Static rather than on the stack: a compiler that
-// inlines sortSmallPart into sortPart, as clang does, would otherwise give every level of the
-// recursion that room, which a run on a 16 KiB stack cannot spare.
-struct SmallPartRoom {
+// The scratch storage of sortSmallPart, some 1.3 KiB. Static rather than on the stack: a compiler
+// that inlines sortSmallPart into sortPart, as clang does, would otherwise give every level of the
+// recursion that storage, which a run on a 16 KiB stack cannot spare.
+struct SmallPartScratch {
   std::array<std::int32_t, kSmallPart> keys;
   std::array<std::int32_t, kSmallPart> places;
   std::array<std::uint64_t, kSmallPart> words;
   std::array<std::int32_t, kSmallPart> sortedKeys;
 };
-SmallPartRoom smallPartRoom;
+SmallPartScratch smallPartScratch;
 
 // A part of few entries, whose keys differ only in their lowest `bitsLeft` bits (at most 25):
 // compares every entry with every other in fixed loops without branches, which the compiler can
@@ -137,8 +137,8 @@ void sortSmallPart(const CountingSort& sort, const std::uint64_t* from, std::siz
   const std::uint64_t indexMask = (std::uint64_t{1} << sort.indexBits) - 1;
   // Padding with the largest key leaves every count as it is.
   const std::size_t padded = (size + 7) & ~std::size_t{7};
-  std::array<std::int32_t, kSmallPart>& keys = smallPartRoom.keys;
-  std::array<std::int32_t, kSmallPart>& places = smallPartRoom.places;
+  std::array<std::int32_t, kSmallPart>& keys = smallPartScratch.keys;
+  std::array<std::int32_t, kSmallPart>& places = smallPartScratch.places;
   for (std::size_t i = 0; i < padded; ++i) {
     keys[i] =
         i < size
@@ -146,8 +146,8 @@ void sortSmallPart(const CountingSort& sort, const std::uint64_t* from, std::siz
             : INT32_MAX;
     places[i] = static_cast<std::int32_t>(i);
   }
-  std::array<std::uint64_t, kSmallPart>& words = smallPartRoom.words;
-  std::array<std::int32_t, kSmallPart>& sortedKeys = smallPartRoom.sortedKeys;
+  std::array<std::uint64_t, kSmallPart>& words = smallPartScratch.words;
+  std::array<std::int32_t, kSmallPart>& sortedKeys = smallPartScratch.sortedKeys;
   for (std::size_t i = 0; i < size; ++i) {
     const std::int32_t key = keys[i];
     const std::int32_t keyAlone = key >> kPlaceBits << kPlaceBits;

@@ -111,9 +111,9 @@ inline std::size_t storedSize(std::size_t length) {
   return (length < kLongTextLength ? 1 : kLongestStoredHeader) + length;
 }
 
-// The room that the stored form of a text of `length` bytes takes where stored forms follow one
+// The space that the stored form of a text of `length` bytes takes where stored forms follow one
 // another: its size, made even, so that the next one starts at an even address too.
-inline std::size_t storedRoom(std::size_t length) {
+inline std::size_t storedSpace(std::size_t length) {
   return (storedSize(length) + 1) & ~std::size_t{1};
 }
 

@@ -6,7 +6,7 @@
 
 Text keepTextElsewhere(TextPool& pool, std::string_view text) {
   assert(text.size() > kInlineTextLength);
-  const std::size_t bytes = storedRoom(text.size());
+  const std::size_t bytes = storedSpace(text.size());
   if (text.size() >= kOwnBlockTextLength) {
     // Room in the list first, so that a refusal cannot lose a block that was made.
     pool.longTexts.reserve(pool.longTexts.size() + 1);

@@ -45,7 +45,7 @@ Text keepTextElsewhere(TextPool& pool, std::string_view text);
 inline Text putShortText(TextPool& pool, std::string_view text) {
   assert(!pool.blocks.empty() && pool.blockSize - pool.used > text.size());
   const Text kept = storeShortText(pool.blocks.back().get() + pool.used, text);
-  pool.used += storedRoom(text.size());
+  pool.used += storedSpace(text.size());
   return kept;
 }
 
