@@ -144,6 +144,100 @@ void keepLongRecord(HoldingsFile& file, const char* next, const RecordFields& fi
   file.end = kFrontGap + rest;
 }
 
+// Records are split a batch at a time, and the names of a batch looked up before any is kept, so
+// that the reads of their slots overlap.
+constexpr std::int32_t kBatch = 16;
+
+// A company name of the batch, split from its line but not kept yet.
+struct PendingName {
+  std::string_view text;
+  // Whether it is looked up among the recent names, and where.
+  bool shared = false;
+  TextLookup lookup;
+};
+
+// What one readHoldings call reads into and with, and the next entry it fills.
+struct RecordsRead {
+  HoldingsFile& file;
+  std::int32_t holdingCount;
+  Text* symbols;
+  Text* companyNames;
+  std::int32_t* shareCounts;
+  double* sharePrices;
+  TextPool& symbolPool;
+  TextPool& namePool;
+  RecentTexts recentNames;
+  std::int32_t next = 0;
+  std::array<PendingName, kBatch> pending;
+};
+
+// Whether a record split from the buffer's first line, whose fields are `fields`, has a text long
+// enough to keep the buffer as its own block.
+bool keepsBuffer(const RecordsRead& read, const char* lineStart, const RecordFields& fields) {
+  return lineStart == read.file.buffer.get() + kFrontGap &&
+         std::max(fields.symbol.size(), fields.companyName.size()) >= kOwnBlockTextLength;
+}
+
+// Splits the record lines from `line` on, before `complete`, into the entries from read.next on,
+// a batch of them at most, keeping all but their names; sets `got` to how many and returns where
+// the next line starts. A record at the buffer's start whose text keeps the buffer is kept whole,
+// as a batch of its own: `keptBuffer` is then set, got is 0 and the file reads on in another
+// buffer.
+const char* splitBatch(RecordsRead& read, const char* line, const char* complete, std::int32_t& got,
+                       bool& keptBuffer) {
+  const std::int32_t batch = std::min(kBatch, read.holdingCount - read.next);
+  RecordFields fields;
+  for (got = 0; got < batch && line != complete; ++got) {
+    const char* const lineStart = line;
+    line = scanRecord(line, complete, fields) + 1;
+    const std::int32_t i = read.next + got;
+    if (got == 0 && keepsBuffer(read, lineStart, fields)) {
+      keepLongRecord(read.file, line, fields, read.symbols[i], read.companyNames[i],
+                     read.symbolPool, read.namePool);
+      read.shareCounts[i] = fields.shareCount;
+      read.sharePrices[i] = fields.sharePrice;
+      ++read.next;
+      keptBuffer = true;
+      return line;
+    }
+    PendingName& name = read.pending[static_cast<std::size_t>(got)];
+    name.text = fields.companyName;
+    name.shared = sharedLength(name.text) && !read.recentNames.slots.empty();
+    if (name.shared) name.lookup = lookUpText(read.recentNames, name.text);
+    read.symbols[i] = keepText(read.symbolPool, fields.symbol);
+    read.shareCounts[i] = fields.shareCount;
+    read.sharePrices[i] = fields.sharePrice;
+  }
+  return line;
+}
+
+// Keeps the company names of the `got` entries that splitBatch split last, and moves read.next
+// past them.
+void keepBatchNames(RecordsRead& read, std::int32_t got) {
+  for (std::int32_t j = 0; j < got; ++j) {
+    PendingName& name = read.pending[static_cast<std::size_t>(j)];
+    read.companyNames[read.next + j] =
+        name.shared ? keepRecentText(read.namePool, read.recentNames, name.lookup, name.text)
+                    : keepText(read.namePool, name.text);
+  }
+  read.next += got;
+}
+
+// Takes every whole line in the file's buffer as a record, up to the count, before more is read.
+void takeBufferedRecords(RecordsRead& read) {
+  HoldingsFile& file = read.file;
+  const char* const bytes = file.buffer.get();
+  const char* const complete = bytes + file.complete;
+  const char* line = bytes + file.start;
+  bool keptBuffer = false;
+  while (!keptBuffer && read.next < read.holdingCount && line != complete) {
+    std::int32_t got = 0;
+    line = splitBatch(read, line, complete, got, keptBuffer);
+    keepBatchNames(read, got);
+  }
+  if (!keptBuffer) file.start = static_cast<std::size_t>(line - bytes);
+}
+
 }  // namespace
 
 HoldingsFile holdingsFileOn(std::FILE* stream) {
@@ -175,56 +269,19 @@ void readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
                   Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
                   TextPool& symbolPool, TextPool& namePool) {
   assert(holdingCount >= 0);
-  RecentTexts recentNames;
-  prepareRecentTexts(recentNames, holdingCount);
-  const auto shared = [&recentNames](std::string_view name) {
-    return sharedLength(name) && !recentNames.slots.empty();
-  };
-  // Records are split a batch at a time, and the names of a batch looked up before any is kept,
-  // so that the reads of their slots overlap.
-  constexpr std::int32_t kBatch = 16;
-  std::array<std::string_view, kBatch> names;
-  std::array<bool, kBatch> sharedNames;
-  std::array<TextLookup, kBatch> lookups;
-  RecordFields fields;
-  for (std::int32_t i = 0; i < holdingCount && lineAhead(file);) {
-    // Every whole line in the buffer is taken before more is read.
-    const char* const bytes = file.buffer.get();
-    const char* const complete = bytes + file.complete;
-    const char* line = bytes + file.start;
-    bool keptBuffer = false;
-    while (!keptBuffer && i < holdingCount && line != complete) {
-      const std::int32_t batch = std::min(kBatch, holdingCount - i);
-      std::int32_t got = 0;
-      for (; got < batch && line != complete; ++got) {
-        const char* const lineStart = line;
-        line = scanRecord(line, complete, fields) + 1;
-        if (got == 0 && lineStart == bytes + kFrontGap &&
-            std::max(fields.symbol.size(), fields.companyName.size()) >= kOwnBlockTextLength) {
-          // A batch of its own, after which the buffer is another.
-          keepLongRecord(file, line, fields, symbols[i], companyNames[i], symbolPool, namePool);
-          shareCounts[i] = fields.shareCount;
-          sharePrices[i] = fields.sharePrice;
-          keptBuffer = true;
-          ++i;
-          break;
-        }
-        const auto k = static_cast<std::size_t>(got);
-        names[k] = fields.companyName;
-        sharedNames[k] = shared(names[k]);
-        if (sharedNames[k]) lookups[k] = lookUpText(recentNames, names[k]);
-        symbols[i + got] = keepText(symbolPool, fields.symbol);
-        shareCounts[i + got] = fields.shareCount;
-        sharePrices[i + got] = fields.sharePrice;
-      }
-      for (std::int32_t j = 0; j < got; ++j) {
-        const auto k = static_cast<std::size_t>(j);
-        companyNames[i + j] = sharedNames[k]
-                                  ? keepRecentText(namePool, recentNames, lookups[k], names[k])
-                                  : keepText(namePool, names[k]);
-      }
-      i += got;
-    }
-    if (!keptBuffer) file.start = static_cast<std::size_t>(line - bytes);
-  }
+  RecordsRead read{.file = file,
+                   .holdingCount = holdingCount,
+                   .symbols = symbols,
+                   .companyNames = companyNames,
+                   .shareCounts = shareCounts,
+                   .sharePrices = sharePrices,
+                   .symbolPool = symbolPool,
+                   .namePool = namePool,
+                   .recentNames = {},
+                   .next = 0,
+                   .pending = {}};
+  // A name of 8 to 254 bytes met again shares the copy kept first, through slots for as many
+  // names as there are records, freed on return.
+  prepareRecentTexts(read.recentNames, holdingCount);
+  while (read.next < holdingCount && lineAhead(file)) takeBufferedRecords(read);
 }

@@ -54,13 +54,12 @@ std::int32_t readCountLine(HoldingsFile& file);
 
 // Reads the next `holdingCount` lines of `file` as record lines and stores record i at entry i of
 // the four arrays, which must each hold `holdingCount` entries; symbols are kept in `symbolPool`
-// and company names in `namePool`, where a name of 8 to 254 bytes met again shares the copy kept
-// first (as prepareRecentTexts and keepRecentText do, with slots for
-// `holdingCount` names, freed on return). Lines after them are left unread, but for what the
-// last block read holds. When the file ends early, the entries without a record are left as they
-// are (empty in a new table). Stops at once, with the entries from there on left as they are,
-// when reading fails, which the file's state then says, as after readCountLine; throws
-// std::bad_alloc when memory for the slots, a line or a text cannot be had.
+// and company names in `namePool`, where a name met again may share the copy kept first. Lines
+// after them are left unread, but for what the last block read holds. When the file ends early,
+// the entries without a record are left as they are (empty in a new table). Stops at once, with
+// the entries from there on left as they are, when reading fails, which the file's state then
+// says, as after readCountLine; throws std::bad_alloc when memory for a line or a text, or for
+// finding names met again, cannot be had.
 void readHoldings(HoldingsFile& file, std::int32_t holdingCount, Text symbols[],
                   Text companyNames[], std::int32_t shareCounts[], double sharePrices[],
                   TextPool& symbolPool, TextPool& namePool);
