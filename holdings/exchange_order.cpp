@@ -1,7 +1,6 @@
 #include "holdings/exchange_order.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -11,18 +10,37 @@
 #include <vector>
 
 #include "holdings/group_order.h"
+#include "holdings/key_packing.h"
 #include "holdings/key_sort.h"
+#include "holdings/order_word.h"
 #include "holdings/rank_select.h"
 
-// How the exchange sort places each group of equal symbols is group_order.h's to tell. Before
-// that, the entries are put in symbol order with equal symbols in table order. Usually a
-// symbol's first eight bytes and length, with the entry's index below them, pack into one 64-bit
-// number (each byte position takes only as many bits as the values the table's symbols show there
-// need). When every symbol is held in place, a radix sort of those numbers also counts, for each
-// entry, the smaller symbols before it in the table (key_sort.h), which is all the moves need; it
-// works in the symbols' own memory and arranges each group as soon as it is sorted. Otherwise
-// the numbers are sorted plainly, or when they do not fit, the symbols are compared, and a counter
-// over table positions, filled in symbol order, tells the moves.
+// How the table is put in the order an exchange sort leaves it. The exchange sort's place for
+// each group of equal symbols is group_order.h's to tell; before that, the entries are put in
+// symbol order with equal symbols in table order. Usually a symbol's first eight bytes and
+// length, with the entry's index below them, pack into one 64-bit number (key_packing.h: each
+// byte position takes only as many bits as the values the table's symbols show there need). The
+// way to symbol order is chosen in exchangeSortColumns, the first that can be taken:
+//
+//   way                         taken when                          costs besides the table
+//   -------------------------   ---------------------------------   ---------------------------
+//   counting radix sort         the keys pack beside the indices    a buffer, and one sort that
+//   (sortKeysCountingSmaller)   into 64 bits, no symbol is 8 bytes  counts the smaller symbols
+//                               or longer, and the count fits too   before each entry on the way
+//   packed keys sorted plainly  the keys pack, but some symbol is   the order and a buffer, a
+//   (radixSortBits)             pooled or the count does not fit    radix sort, then a counter
+//   symbols compared            the keys do not pack into 64 bits   sixteen bytes an entry and
+//   (orderByComparing)                                              std::sort, then the counter
+//
+// The counting radix sort, most significant digit first, also counts for each entry the smaller
+// symbols before it in the table (key_sort.h), which is all the moves need. It works in the
+// symbols' own memory: each symbol's packed key says all of it, so each group is arranged as soon
+// as it is sorted, the other columns follow the order through the one buffer, and the symbols
+// are written back from the keys, once a run of equal ones. The other ways sort the packed keys
+// least significant digit first, or compare the symbols, and symbols that share their first eight
+// bytes are ordered by comparing them whole; a counter over table positions, filled in symbol
+// order, then tells the moves (arrangeGroupsByPosition). Everything is allocated before the first
+// column is changed.
 
 namespace {
 
@@ -30,9 +48,9 @@ namespace {
 // above an index of `indexBits` bits.
 std::size_t groupEndFrom(std::size_t n, const std::uint64_t order[], int indexBits,
                          std::size_t start) {
-  const std::uint64_t key = order[start] >> indexBits;
+  const std::uint64_t key = keyOfWord(order[start], indexBits);
   std::size_t end = start;
-  while (end < n && order[end] >> indexBits == key) ++end;
+  while (end < n && keyOfWord(order[end], indexBits) == key) ++end;
   return end;
 }
 
@@ -48,21 +66,11 @@ void arrangeGroupBySet(std::uint64_t* group, std::size_t groupSize, const Positi
     const std::uint64_t count = entry(k) - entry(k - 1) <= 4 * kBlockBits
                                     ? smallerBefore + countBetween(smaller, entry(k - 1), entry(k))
                                     : countBelow(smaller, entry(k));
-    group[k - 1] |= smallerBefore << kGroupCountShift;
+    group[k - 1] = countedWord(smallerBefore, group[k - 1]);
     smallerBefore = count;
   }
-  group[groupSize - 1] |= smallerBefore << kGroupCountShift;
+  group[groupSize - 1] = countedWord(smallerBefore, group[groupSize - 1]);
   arrangeGroup(group, groupSize, smallerInTable, circle, freeSlots);
-}
-
-// An ordering key's byte in each lane: lane 0 is the length, lanes 1 to 8 the bytes from the
-// eighth to the first, so that higher lanes are more significant.
-constexpr std::size_t kLanes = 9;
-
-unsigned keyByte(const OrderingKey& key, std::size_t lane) {
-  assert(lane < kLanes);
-  if (lane == 0) return static_cast<unsigned>(key.length);
-  return static_cast<unsigned>(key.bytes >> (8 * (lane - 1))) & 0xFF;
 }
 
 // A column of words that a sort fills: each word is written before it is read.
@@ -98,108 +106,6 @@ void radixSortBits(Words& values, Words& buffer, std::size_t n, int low, int hig
   }
 }
 
-// How the table's ordering keys pack into fewer bits: each lane in which the keys differ becomes
-// a field, as wide as the number of values seen there needs, holding the byte's rank among them;
-// a lane where every key has the same byte takes no room. Fields of more significant lanes lie
-// higher, so packed keys order as the keys do, and a packed key gives its ordering key back.
-struct KeyPacking {
-  int indexBits = 0;
-  int keyBits = 0;
-  // Whether a packed key and an entry's index fit in 64 bits together.
-  bool fits = false;
-  // Whether any symbol is too long to be held in place, so that it cannot be made again from its
-  // key, and whether any is long enough for keys to tie.
-  bool pooledSymbols = false;
-  bool tyingSymbols = false;
-  // The lanes that have fields, least significant first.
-  std::array<std::size_t, kLanes> lanes{};
-  std::size_t laneCount = 0;
-  std::array<int, kLanes> shift{};
-  std::array<std::uint64_t, kLanes> rankMask{};
-  // The bytes of the lanes without fields.
-  std::array<std::uint8_t, kLanes> constant{};
-  // For each lane, what each byte value adds to a packed key, and the byte of each rank.
-  std::array<std::array<std::uint64_t, 256>, kLanes> contribution{};
-  std::array<std::array<std::uint8_t, 256>, kLanes> byteOfRank{};
-};
-
-// Works out how the keys of `symbols` pack, reading them without changing anything.
-void analyzeKeys(std::size_t n, const Text symbols[], KeyPacking& packing) {
-  // A byte per value and lane rather than a bit: setting it is a plain store, which consecutive
-  // entries do not wait on.
-  std::array<std::array<std::uint8_t, 256>, kLanes> present{};
-  for (std::size_t i = 0; i < n; ++i) {
-    const OrderingKey key = orderingKeyOf(symbols[i]);
-    for (std::size_t lane = 0; lane < kLanes; ++lane) present[lane][keyByte(key, lane)] = 1;
-  }
-  for (std::size_t length = kInlineTextLength + 1; length <= kTyingLength; ++length) {
-    packing.pooledSymbols = packing.pooledSymbols || present[0][length] != 0;
-  }
-  packing.tyingSymbols = present[0][kTyingLength] != 0;
-  packing.indexBits = static_cast<int>(std::bit_width(n - 1));
-  int bits = 0;
-  for (std::size_t lane = 0; lane < kLanes; ++lane) {
-    unsigned rank = 0;
-    unsigned only = 0;
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      if (present[lane][byte] == 0) continue;
-      packing.byteOfRank[lane][rank] = static_cast<std::uint8_t>(byte);
-      packing.contribution[lane][byte] = rank;
-      only = byte;
-      ++rank;
-    }
-    if (rank == 1) {
-      packing.constant[lane] = static_cast<std::uint8_t>(only);
-      continue;
-    }
-    const int width = static_cast<int>(std::bit_width(rank - 1));
-    packing.shift[lane] = bits;
-    packing.rankMask[lane] = (std::uint64_t{1} << width) - 1;
-    for (std::uint64_t& contribution : packing.contribution[lane]) contribution <<= bits;
-    bits += width;
-    packing.lanes[packing.laneCount++] = lane;
-  }
-  packing.keyBits = bits;
-  packing.fits = bits + packing.indexBits <= 64;
-}
-
-// The packed key of `symbol`.
-std::uint64_t packedKeyOf(const KeyPacking& packing, const Text& symbol) {
-  const OrderingKey ordering = orderingKeyOf(symbol);
-  std::uint64_t key = 0;
-  for (std::size_t l = 0; l < packing.laneCount; ++l) {
-    const std::size_t lane = packing.lanes[l];
-    key += packing.contribution[lane][keyByte(ordering, lane)];
-  }
-  return key;
-}
-
-// The symbol, of at most seven bytes, whose packed key is `key`.
-Text symbolOfPackedKey(const KeyPacking& packing, std::uint64_t key) {
-  std::array<std::uint8_t, kLanes> bytes = packing.constant;
-  for (std::size_t l = 0; l < packing.laneCount; ++l) {
-    const std::size_t lane = packing.lanes[l];
-    // A rank is below 256.
-    const auto rank = static_cast<std::size_t>(key >> packing.shift[lane] & packing.rankMask[lane]);
-    bytes[lane] = packing.byteOfRank[lane][rank];
-  }
-  OrderingKey ordering{.bytes = 0, .length = bytes[0]};
-  for (std::size_t lane = kLanes - 1; lane > 0; --lane) {
-    ordering.bytes = ordering.bytes << 8 | bytes[lane];
-  }
-  return textOfOrderingKey(ordering);
-}
-
-// Writes each entry's packed key, shifted left by packing.indexBits, with the entry's index below,
-// to words[i]; `words` may be the symbols' own memory, each symbol being read before its word is
-// written.
-void packKeys(std::size_t n, const Text symbols[], const KeyPacking& packing,
-              std::uint64_t words[]) {
-  for (std::size_t i = 0; i < n; ++i) {
-    words[i] = packedKeyOf(packing, symbols[i]) << packing.indexBits | i;
-  }
-}
-
 // The same result as packKeys, radixSortBits and splitTyingRuns, for keys too varied to pack
 // beside the indices: the entries sorted by their first eight bytes, and where those tie, by the
 // whole symbols, equal ones in table order, each word the number of its group of equal symbols
@@ -222,7 +128,7 @@ void orderByComparing(std::size_t n, const Text symbols[], int indexBits, std::u
                   viewOf(symbols[entries[i].index]) != viewOf(symbols[entries[i - 1].index]))) {
       ++group;
     }
-    order[i] = group << indexBits | entries[i].index;
+    order[i] = keyedWord(group, entries[i].index, indexBits);
   }
 }
 
@@ -231,13 +137,15 @@ void orderByComparing(std::size_t n, const Text symbols[], int indexBits, std::u
 // equal ones in table order, and then gives each word the number of its group of equal symbols
 // in place of its key.
 void splitTyingRuns(std::size_t n, const Text symbols[], int indexBits, std::uint64_t order[]) {
-  const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
-  const auto symbolAt = [&](std::size_t i) { return viewOf(symbols[order[i] & indexMask]); };
+  const auto symbolOf = [&](std::uint64_t word) {
+    return viewOf(symbols[indexOfWord(word, indexBits)]);
+  };
+  const auto symbolAt = [&](std::size_t i) { return symbolOf(order[i]); };
   for (std::size_t start = 0; start < n;) {
     const std::size_t end = groupEndFrom(n, order, indexBits, start);
     if (end - start > 1 && symbolAt(start).size() >= kTyingLength) {
       std::sort(order + start, order + end, [&](std::uint64_t a, std::uint64_t b) {
-        const int c = viewOf(symbols[a & indexMask]).compare(viewOf(symbols[b & indexMask]));
+        const int c = symbolOf(a).compare(symbolOf(b));
         return c < 0 || (c == 0 && a < b);
       });
     }
@@ -248,11 +156,12 @@ void splitTyingRuns(std::size_t n, const Text symbols[], int indexBits, std::uin
   std::uint64_t previous = order[0];
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t word = order[i];
-    if (i > 0 && (word >> indexBits != previous >> indexBits || symbolAt(i) != symbolAt(i - 1))) {
+    if (i > 0 && (keyOfWord(word, indexBits) != keyOfWord(previous, indexBits) ||
+                  symbolAt(i) != symbolAt(i - 1))) {
       ++group;
     }
     previous = word;
-    order[i] = group << indexBits | (word & indexMask);
+    order[i] = keyedWord(group, indexOfWord(word, indexBits), indexBits);
   }
 }
 
@@ -264,13 +173,13 @@ void splitTyingRuns(std::size_t n, const Text symbols[], int indexBits, std::uin
 // left as indices alone.
 void arrangeGroupsByPosition(std::size_t n, std::uint64_t order[], int indexBits,
                              std::uint64_t spare[]) {
-  const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
   PositionSet smaller = emptyPositionSet(n);
   FreeSlots freeSlots;
   for (std::size_t groupStart = 0; groupStart < n;) {
     const std::size_t groupEnd = groupEndFrom(n, order, indexBits, groupStart);
     if (groupEnd - groupStart > 1) {
-      for (std::size_t k = groupStart; k < groupEnd; ++k) order[k] &= indexMask;
+      for (std::size_t k = groupStart; k < groupEnd; ++k)
+        order[k] = indexOfWord(order[k], indexBits);
       // No column has changed yet, so the free slots may grow here.
       reserveFreeSlots(freeSlots, groupEnd - groupStart);
       // The groups before this one are the entries with smaller symbols.
@@ -278,7 +187,7 @@ void arrangeGroupsByPosition(std::size_t n, std::uint64_t order[], int indexBits
                         freeSlots);
     }
     for (std::size_t k = groupStart; k < groupEnd; ++k) {
-      insertPosition(smaller, static_cast<std::size_t>(order[k] & indexMask));
+      insertPosition(smaller, static_cast<std::size_t>(indexOfWord(order[k], indexBits)));
     }
     groupStart = groupEnd;
   }
@@ -294,14 +203,14 @@ void setBits(std::int32_t& value, std::uint64_t bits) {
   value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
 }
 
-// Moves entry order[i] & indexMask of `column` to index i, through `scratch`, which has room for
-// n words. Gathering through a copy reads the old places in any order but writes the new ones in
-// sequence, which keeps many reads in flight at once; walking the permutation's cycles in place
-// would wait on every read in turn.
+// Moves the entry of `column` whose index order[i] holds (a keyed word, or an index alone) to index
+// i, through `scratch`, which has room for n words. Gathering through a copy reads the old places
+// in any order but writes the new ones in sequence, which keeps many reads in flight at once;
+// walking the permutation's cycles in place would wait on every read in turn.
 template <typename Value>
-void gather(std::size_t n, const std::uint64_t order[], std::uint64_t indexMask, Value column[],
+void gather(std::size_t n, const std::uint64_t order[], int indexBits, Value column[],
             std::uint64_t scratch[]) {
-  for (std::size_t i = 0; i < n; ++i) scratch[i] = bitsOf(column[order[i] & indexMask]);
+  for (std::size_t i = 0; i < n; ++i) scratch[i] = bitsOf(column[indexOfWord(order[i], indexBits)]);
   for (std::size_t i = 0; i < n; ++i) setBits(column[i], scratch[i]);
 }
 
@@ -311,22 +220,7 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
                          std::int32_t shareCounts[], double sharePrices[]) {
   assert(n <= UINT32_MAX);
   if (n < 2) return;
-  // The way to put the entries in symbol order is chosen here, the first that can be taken:
-  //
-  //   way                         taken when                          costs besides the table
-  //   -------------------------   ---------------------------------   ---------------------------
-  //   counting radix sort         the keys pack beside the indices    a buffer, and one sort that
-  //   (sortKeysCountingSmaller)   into 64 bits, no symbol is 8 bytes  counts the smaller symbols
-  //                               or longer, and the count fits too   before each entry on the way
-  //   packed keys sorted plainly  the keys pack, but some symbol is   the order and a buffer, a
-  //   (radixSortBits)             pooled or the count does not fit    radix sort, then a counter
-  //   symbols compared            the keys do not pack into 64 bits   sixteen bytes an entry and
-  //   (orderByComparing)                                              std::sort, then the counter
-  //
-  // The counter is a set of the positions of the smaller symbols (arrangeGroupsByPosition). The
-  // counting sort works in the symbols' own memory: each symbol's packed key says all of it, so
-  // the symbols are written back from the keys once the other columns have followed the order.
-  // Everything is allocated before the first column is changed.
+  // The way is the first of the table at the head of this file that can be taken.
   // Some 20 KiB (sizeof(KeyPacking) is 20,960 bytes on x86-64), kept off the stack.
   const std::unique_ptr<KeyPacking> packed = std::make_unique<KeyPacking>();
   KeyPacking& packing = *packed;
@@ -339,15 +233,14 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
     std::uint64_t* const words = handleWords(symbols);
     packKeys(n, symbols, packing, words);
     sortKeysCountingSmaller(words, spare.get(), n, indexBits, packing.keyBits, groups);
-    const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
-    gather(n, words, indexMask, companyNames, spare.get());
-    gather(n, words, indexMask, sharePrices, spare.get());
-    gather(n, words, indexMask, shareCounts, spare.get());
+    gather(n, words, indexBits, companyNames, spare.get());
+    gather(n, words, indexBits, sharePrices, spare.get());
+    gather(n, words, indexBits, shareCounts, spare.get());
     // Equal symbols stand together, so each is made once.
-    std::uint64_t previousKey = words[0] >> indexBits;
+    std::uint64_t previousKey = keyOfWord(words[0], indexBits);
     Text symbol = symbolOfPackedKey(packing, previousKey);
     for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t key = words[i] >> indexBits;
+      const std::uint64_t key = keyOfWord(words[i], indexBits);
       if (key != previousKey) {
         symbol = symbolOfPackedKey(packing, key);
         previousKey = key;
@@ -367,9 +260,8 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
     orderByComparing(n, symbols, indexBits, order.get());
   }
   arrangeGroupsByPosition(n, order.get(), indexBits, spare.get());
-  const std::uint64_t indexMask = (std::uint64_t{1} << indexBits) - 1;
-  gather(n, order.get(), indexMask, symbols, spare.get());
-  gather(n, order.get(), indexMask, companyNames, spare.get());
-  gather(n, order.get(), indexMask, sharePrices, spare.get());
-  gather(n, order.get(), indexMask, shareCounts, spare.get());
+  gather(n, order.get(), indexBits, symbols, spare.get());
+  gather(n, order.get(), indexBits, companyNames, spare.get());
+  gather(n, order.get(), indexBits, sharePrices, spare.get());
+  gather(n, order.get(), indexBits, shareCounts, spare.get());
 }

@@ -12,7 +12,7 @@
 // symbol orders after entry j's, comparing bytes as unsigned values with a proper prefix first.
 // Done without running it, in O(n log n) time and O(n) memory, n = `entryCount`, which may be 0
 // and at most 2^32 - 1. Throws std::bad_alloc, having changed nothing, when the memory cannot be
-// had.
+// had. How it is done is told once, at the head of exchange_order.cpp.
 void exchangeSortColumns(std::size_t entryCount, Text symbols[], Text companyNames[],
                          std::int32_t shareCounts[], double sharePrices[]);
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "holdings/order_word.h"
 #include "holdings/rank_select.h"
 
 // The order in which an exchange sort leaves the entries of one group of equal symbols. Follow
@@ -16,16 +17,12 @@
 // before the front, and the insertions are resolved from last to first against a counter of free
 // slots.
 
-// While a group is arranged, each of its words holds an entry's index in the bits below this one
-// and a count from here up; both are below 2^32.
-inline constexpr int kGroupCountShift = 32;
-
 // Rewrites `group`, one symbol's entries (at least two) in ascending table order, into the order
-// the exchange sort leaves them in. On entry each word holds an entry's index and, from bit
-// kGroupCountShift up, the number of entries with smaller symbols that stand before it in the
-// table; `smallerInTable` is the number of those in all. On return each word is an index alone.
-// `circle` has room for the group's words and is overwritten, and so is `freeSlots`, which must
-// have room for the group (reserveFreeSlots). Allocates nothing.
+// the exchange sort leaves them in. On entry each word is counted (order_word.h): an entry's index
+// and the number of entries with smaller symbols that stand before it in the table;
+// `smallerInTable` is the number of those in all. On return each word is an index alone. `circle`
+// has room for the group's words and is overwritten, and so is `freeSlots`, which must have room
+// for the group (reserveFreeSlots). Allocates nothing.
 void arrangeGroup(std::uint64_t* group, std::size_t groupSize, std::uint64_t smallerInTable,
                   std::uint64_t* circle, FreeSlots& freeSlots);
 
@@ -38,10 +35,9 @@ struct SortedGroups {
 
 // Places one group of equal keys that the counting sort has just sorted, while its words are
 // still close at hand. group[0 .. size) are the group's entries, in table order, at places
-// at .. at + size of the order, exactly `at` entries having smaller keys: each word has the
-// entry's index in its low `indexBits` bits and the count of smaller keys before it in table
-// order in its top `indexBits` bits; the bits between may hold key bits that the
-// group shares. `key` is the group's key. Each word becomes the key above the index, the group
+// at .. at + size of the order, exactly `at` entries having smaller keys: each word is a counting
+// word (order_word.h), its count that of smaller keys before it in table order, its key bits any
+// that the group shares. `key` is the group's key. Each word becomes keyed, by that key, the group
 // in the order an exchange sort leaves it; spare[0 .. size) is used as scratch.
 void placeSortedGroup(SortedGroups& groups, std::uint64_t* group, std::size_t size, std::size_t at,
                       std::uint64_t key, std::uint64_t* spare);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "holdings/order_word.h"
+
 // How the counts are made. A most significant digit first radix sort splits the entries by the
 // top digit of their keys, then each part by the next digit, and so on, keeping table order
 // within each part. An entry's count is the sum, over the digits, of the entries before it in its
@@ -91,8 +93,8 @@ std::array<DigitPass<2>, 9> lowerPasses;
 struct CountingSort {
   std::uint64_t* words;
   std::uint64_t* buffer;
+  // The words are counting words (order_word.h) of this many index bits.
   int indexBits;
-  int countShift;
   int topDigitBits;
   SortedGroups* groups;
 };
@@ -133,17 +135,14 @@ void sortSmallPart(const CountingSort& sort, const std::uint64_t* from, std::siz
                    std::size_t size, int bitsLeft, std::uint64_t prefix, bool top) {
   assert(size <= kSmallPart && bitsLeft <= 25);
   constexpr int kPlaceBits = 6;
-  const std::uint64_t keyMask = (std::uint64_t{1} << bitsLeft) - 1;
-  const std::uint64_t indexMask = (std::uint64_t{1} << sort.indexBits) - 1;
   // Padding with the largest key leaves every count as it is.
   const std::size_t padded = (size + 7) & ~std::size_t{7};
   std::array<std::int32_t, kSmallPart>& keys = smallPartScratch.keys;
   std::array<std::int32_t, kSmallPart>& places = smallPartScratch.places;
   for (std::size_t i = 0; i < padded; ++i) {
-    keys[i] =
-        i < size
-            ? static_cast<std::int32_t>((from[i] >> sort.indexBits & keyMask) << kPlaceBits | i)
-            : INT32_MAX;
+    keys[i] = i < size ? static_cast<std::int32_t>(
+                             keyBitsOfCounting(from[i], sort.indexBits, bitsLeft) << kPlaceBits | i)
+                       : INT32_MAX;
     places[i] = static_cast<std::int32_t>(i);
   }
   std::array<std::uint64_t, kSmallPart>& words = smallPartScratch.words;
@@ -158,11 +157,10 @@ void sortSmallPart(const CountingSort& sort, const std::uint64_t* from, std::siz
       before += keys[j] < key ? 1 : 0;
       smallerBefore += (keys[j] < keyAlone ? 1 : 0) & (places[j] < place ? 1 : 0);
     }
-    // Until a digit has been used, key bits may reach into the count's place.
-    const std::uint64_t counted = top ? 0 : from[i] >> sort.countShift;
+    const std::uint64_t counted = countOfCounting(from[i], sort.indexBits, top);
     words[static_cast<std::size_t>(before)] =
-        (from[i] & indexMask) | (counted + static_cast<std::uint64_t>(smallerBefore))
-                                    << sort.countShift;
+        countingWord(indexOfWord(from[i], sort.indexBits),
+                     counted + static_cast<std::uint64_t>(smallerBefore), sort.indexBits);
     sortedKeys[static_cast<std::size_t>(before)] = keyAlone;
   }
   std::memcpy(sort.words + at, words.data(), size * sizeof(words[0]));
@@ -182,13 +180,12 @@ void sortByDigit(const CountingSort& sort, DigitPass<Layers>& pass, std::uint64_
                  std::uint64_t* other, std::size_t at, std::size_t size, int bitsLeft,
                  std::uint64_t prefix, bool top, std::size_t depth) {
   constexpr std::size_t kDigits = DigitPass<Layers>::kDigits;
+  const int indexBits = sort.indexBits;
   const int digitBits = top ? sort.topDigitBits : std::min(kDigitBits, bitsLeft);
-  const int shift = sort.indexBits + bitsLeft - digitBits;
-  const unsigned digitMask = (1u << digitBits) - 1;
   std::array<std::uint32_t, kDigits>& counts = pass.counts;
   counts.fill(0);
   for (std::size_t i = 0; i < size; ++i) {
-    ++counts[static_cast<std::size_t>((from[i] >> shift) & digitMask)];
+    ++counts[digitOfCounting(from[i], indexBits, bitsLeft, digitBits)];
   }
   std::array<std::uint32_t, kDigits>& next = pass.next;
   std::uint32_t total = 0;
@@ -197,16 +194,14 @@ void sortByDigit(const CountingSort& sort, DigitPass<Layers>& pass, std::uint64_
     total += counts[d];
   }
 
-  // The word loses the digit and keeps the lower key bits, the index and the count so far.
-  const std::uint64_t keep =
-      ((std::uint64_t{1} << shift) - 1) | (top ? 0 : ~std::uint64_t{0} << sort.countShift);
   SmallerDigits<Layers>& smaller = pass.smaller;
   smaller.below.fill({});
   for (std::size_t i = 0; i < size; ++i) {
     const std::uint64_t word = from[i];
-    const unsigned digit = static_cast<unsigned>(word >> shift) & digitMask;
+    const unsigned digit = digitOfCounting(word, indexBits, bitsLeft, digitBits);
     const std::uint64_t counted = countSmallerAndAdd(smaller, digit);
-    other[next[digit]++] = (word & keep) + (counted << sort.countShift);
+    other[next[digit]++] =
+        countingWordWithoutDigit(word, indexBits, bitsLeft, digitBits, top, counted);
   }
 
   std::size_t start = 0;
@@ -224,7 +219,7 @@ void sortPart(const CountingSort& sort, std::uint64_t* from, std::uint64_t* othe
               std::size_t size, int bitsLeft, std::uint64_t prefix, bool top, std::size_t depth) {
   // A part of one entry, or one whose keys are used up, is one group of equal keys.
   if (size == 1 || bitsLeft == 0) {
-    const std::uint64_t rest = from[0] >> sort.indexBits & ((std::uint64_t{1} << bitsLeft) - 1);
+    const std::uint64_t rest = keyBitsOfCounting(from[0], sort.indexBits, bitsLeft);
     if (from != sort.words + at) std::memcpy(sort.words + at, from, size * sizeof(*from));
     placeGroup(sort, at, size, prefix << bitsLeft | rest);
     return;
@@ -253,7 +248,6 @@ void sortKeysCountingSmaller(std::uint64_t words[], std::uint64_t buffer[], std:
   const CountingSort sort{.words = words,
                           .buffer = buffer,
                           .indexBits = indexBits,
-                          .countShift = 64 - indexBits,
                           .topDigitBits = topDigitBitsFor(indexBits, keyBits),
                           .groups = &groups};
   sortPart(sort, words, buffer, 0, count, keyBits, 0, true, 0);
