@@ -23,18 +23,13 @@
 // `word` is 0 for the empty text, which new entries hold. Otherwise its lowest bit tells the two
 // forms apart: stored forms start at even addresses, and `word` is that address; for a text held
 // in place, bits 1 to 3 are its length and the other seven bytes of `word`, in the order they
-// have in memory, are its bytes followed by zeros. Eight bytes can always be read from the start
-// of a pooled text's bytes, whatever its length, so that its first bytes can be taken in one load.
+// have in memory, are its bytes followed by zeros. A pooled text has eight bytes or more.
 struct Text {
   std::uint64_t word = 0;
 };
 
 // The longest text that a Text holds in place.
 inline constexpr std::size_t kInlineTextLength = 7;
-
-// How many bytes can be read from the start of a pooled text's bytes, whatever its length: its
-// pool keeps that many readable bytes after every stored form.
-inline constexpr std::size_t kPooledTextReadable = 8;
 
 // The length byte that says the length follows in eight bytes.
 inline constexpr unsigned char kLongTextLength = 255;
@@ -174,9 +169,8 @@ inline OrderingKey orderingKeyOf(const Text& text) {
   }
   const std::string_view symbol = viewOf(text);
   if (symbol.empty()) return {};
-  // A pooled text can be read eight bytes ahead; the bytes past its end are cleared.
-  std::uint64_t key = reverseBytes(loadWord(symbol.data()));
-  if (symbol.size() < 8) key &= ~(~std::uint64_t{0} >> (8 * symbol.size()));
+  // A pooled text has eight bytes or more, so its first eight are taken in one load.
+  const std::uint64_t key = reverseBytes(loadWord(symbol.data()));
   return {.bytes = key, .length = std::min<std::uint64_t>(symbol.size(), kTyingLength)};
 }
 

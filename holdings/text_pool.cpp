@@ -10,8 +10,7 @@ Text keepTextElsewhere(TextPool& pool, std::string_view text) {
   if (text.size() >= kOwnBlockTextLength) {
     // Room in the list first, so that a refusal cannot lose a block that was made.
     pool.longTexts.reserve(pool.longTexts.size() + 1);
-    char* const block = static_cast<char*>(
-        allocateBudgeted(bytes + kPooledTextReadable, alignof(std::max_align_t)));
+    char* const block = static_cast<char*>(allocateBudgeted(bytes, alignof(std::max_align_t)));
     if (block == nullptr) throw std::bad_alloc();
     pool.longTexts.emplace_back(block);
     return storeText(block, text);
@@ -22,7 +21,7 @@ Text keepTextElsewhere(TextPool& pool, std::string_view text) {
     // Doubling alone can fall short of a text just below kOwnBlockTextLength.
     size = std::max(size, bytes);
     pool.blocks.reserve(pool.blocks.size() + 1);
-    pool.blocks.push_back(std::unique_ptr<char[]>(new char[size + kPooledTextReadable]));
+    pool.blocks.push_back(std::unique_ptr<char[]>(new char[size]));
     pool.blockSize = size;
     pool.used = 0;
   }

@@ -67,11 +67,10 @@ inline constexpr std::size_t kAdoptedTextFront = kLongestStoredHeader;
 // Keeps `text`, of kOwnBlockTextLength bytes or more, where it stands: `block`, a block that
 // allocateBudgeted or resizeBudgeted gave, becomes the text's own block in `pool`, so that a long
 // text read into a buffer is never copied. The text must start at least kAdoptedTextFront bytes
-// into the block, and kPooledTextReadable + 1 bytes must follow it there, as one more byte than a
-// pooled text keeps readable; the bytes in front of it are overwritten with its
-// length, and the text may be moved by one byte towards its end, so that its stored form starts
-// at an even address. Throws std::bad_alloc, having changed nothing, when the pool's list cannot
-// grow; `block` is then still the caller's.
+// into the block, and one byte must follow it there; the bytes in front of it are overwritten
+// with its length, and the text may be moved by one byte towards its end, so that its stored
+// form starts at an even address. Throws std::bad_alloc, having changed nothing, when the pool's
+// list cannot grow; `block` is then still the caller's.
 Text adoptLongText(TextPool& pool, char* block, std::string_view text);
 
 #endif  // HOLDINGS_TEXT_POOL_H_
