@@ -246,7 +246,9 @@ class Worker:
 
     def __init__(self, folder, number, windows):
         self.source = os.path.join(folder, f"source-{number}")
-        self.build = os.path.join(folder, f"build-{number}")
+        # A Windows worker's build is a cross build: its folder is named apart, so that a native
+        # worker of the same number in a later run never finds its cache.
+        self.build = os.path.join(folder, f"{'windows-' if windows else ''}build-{number}")
         self.windows = windows
         self.wine_build = os.path.join(folder, f"wine-{number}")
         self.log = os.path.join(folder, f"worker-{number}.log")
