@@ -185,40 +185,49 @@ bool keepsBuffer(const RecordsRead& read, const char* lineStart, const RecordFie
 // buffer.
 const char* splitBatch(RecordsRead& read, const char* line, const char* complete, std::int32_t& got,
                        bool& keptBuffer) {
+  // The columns in locals: the calls that keep a text could, for all the compiler knows, change
+  // `read`, which would have it load each column again for every record.
+  Text* const symbols = read.symbols + read.next;
+  std::int32_t* const shareCounts = read.shareCounts + read.next;
+  double* const sharePrices = read.sharePrices + read.next;
+  const bool namesShared = !read.recentNames.slots.empty();
   const std::int32_t batch = std::min(kBatch, read.holdingCount - read.next);
   RecordFields fields;
-  for (got = 0; got < batch && line != complete; ++got) {
+  std::int32_t split = 0;
+  for (; split < batch && line != complete; ++split) {
     const char* const lineStart = line;
     line = scanRecord(line, complete, fields) + 1;
-    const std::int32_t i = read.next + got;
-    if (got == 0 && keepsBuffer(read, lineStart, fields)) {
-      keepLongRecord(read.file, line, fields, read.symbols[i], read.companyNames[i],
+    if (split == 0 && keepsBuffer(read, lineStart, fields)) {
+      keepLongRecord(read.file, line, fields, symbols[0], read.companyNames[read.next],
                      read.symbolPool, read.namePool);
-      read.shareCounts[i] = fields.shareCount;
-      read.sharePrices[i] = fields.sharePrice;
+      shareCounts[0] = fields.shareCount;
+      sharePrices[0] = fields.sharePrice;
       ++read.next;
       keptBuffer = true;
+      got = 0;
       return line;
     }
-    PendingName& name = read.pending[static_cast<std::size_t>(got)];
+    PendingName& name = read.pending[static_cast<std::size_t>(split)];
     name.text = fields.companyName;
-    name.shared = sharedLength(name.text) && !read.recentNames.slots.empty();
+    name.shared = namesShared && sharedLength(name.text);
     if (name.shared) name.lookup = lookUpText(read.recentNames, name.text);
-    read.symbols[i] = keepText(read.symbolPool, fields.symbol);
-    read.shareCounts[i] = fields.shareCount;
-    read.sharePrices[i] = fields.sharePrice;
+    symbols[split] = keepText(read.symbolPool, fields.symbol);
+    shareCounts[split] = fields.shareCount;
+    sharePrices[split] = fields.sharePrice;
   }
+  got = split;
   return line;
 }
 
 // Keeps the company names of the `got` entries that splitBatch split last, and moves read.next
 // past them.
 void keepBatchNames(RecordsRead& read, std::int32_t got) {
+  Text* const companyNames = read.companyNames + read.next;
   for (std::int32_t j = 0; j < got; ++j) {
     PendingName& name = read.pending[static_cast<std::size_t>(j)];
-    read.companyNames[read.next + j] =
-        name.shared ? keepRecentText(read.namePool, read.recentNames, name.lookup, name.text)
-                    : keepText(read.namePool, name.text);
+    companyNames[j] = name.shared
+                          ? keepRecentText(read.namePool, read.recentNames, name.lookup, name.text)
+                          : keepText(read.namePool, name.text);
   }
   read.next += got;
 }
