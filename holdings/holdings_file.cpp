@@ -167,7 +167,7 @@ struct RecordsRead {
   TextPool& symbolPool;
   TextPool& namePool;
   RecentTexts recentNames;
-  std::int32_t next = 0;
+  std::int32_t next;
   std::array<PendingName, kBatch> pending;
 };
 

@@ -360,6 +360,36 @@ TEST(ReadHoldingsTest, ALongRecordRefusedAnywhereGivesBackAllItTook) {
   EXPECT_EQ(refused, static_cast<int>(budgets.size()) - 1);
 }
 
+// The peak of reading a file of one record whose name, or symbol, is `length` bytes.
+std::uint64_t peakOfReading(std::size_t length, bool longName) {
+  const std::string text(length, 'x');
+  const std::string content =
+      "1\n" + (longName ? "S " + text + "# 1 2" : text + " Name# 1 2") + "\n";
+  HoldingsTable table;
+  const FileHolder stream = fileOf(content);
+  EXPECT_NE(stream, nullptr);
+  if (stream == nullptr) return 0;
+  const MemoryBudgetScope budget(kUnlimitedMemory);
+  HoldingsFile file = holdingsFileOn(stream.get());
+  EXPECT_EQ(createHoldingsTable(readCountLine(file), table), TableResult::created);
+  readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
+               table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
+               table.namePool);
+  EXPECT_NE(file.state, FileState::failed);
+  EXPECT_EQ(viewOf(longName ? table.companyNames[0] : table.symbols[0]), text);
+  return memoryPeak();
+}
+
+// A text of exactly kOwnBlockTextLength bytes keeps the buffer it was read into, as one a byte
+// longer does: a copy of it would take more at the peak than the new buffer the file reads on in.
+TEST(ReadHoldingsTest, ATextOfTheOwnBlockLengthIsHeldOnce) {
+  for (const bool longName : {true, false}) {
+    EXPECT_LE(peakOfReading(kOwnBlockTextLength, longName),
+              peakOfReading(kOwnBlockTextLength + 1, longName))
+        << longName;
+  }
+}
+
 TEST(ReadHoldingsTest, ALongTextIsHeldOnce) {
   for (const bool longName : {true, false}) {
     const std::string text(8 << 20, 'x');
