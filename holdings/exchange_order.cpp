@@ -12,6 +12,7 @@
 #include "holdings/group_order.h"
 #include "holdings/key_packing.h"
 #include "holdings/key_sort.h"
+#include "holdings/machine_words.h"
 #include "holdings/order_word.h"
 #include "holdings/rank_select.h"
 
@@ -70,7 +71,7 @@ void arrangeGroupBySet(std::uint64_t* group, std::size_t groupSize, const Positi
     smallerBefore = count;
   }
   group[groupSize - 1] = countedWord(smallerBefore, group[groupSize - 1]);
-  arrangeGroup(group, groupSize, smallerInTable, circle, freeSlots);
+  arrangeGroup(cellsOf(group), groupSize, smallerInTable, cellsOf(circle), freeSlots);
 }
 
 // A column of words that a sort fills: each word is written before it is read.
@@ -208,9 +209,11 @@ void setBits(std::int32_t& value, std::uint64_t bits) {
 // in any order but writes the new ones in sequence, which keeps many reads in flight at once;
 // walking the permutation's cycles in place would wait on every read in turn.
 template <typename Value>
-void gather(std::size_t n, const std::uint64_t order[], int indexBits, Value column[],
+void gather(std::size_t n, WordCells order, int indexBits, Value column[],
             std::uint64_t scratch[]) {
-  for (std::size_t i = 0; i < n; ++i) scratch[i] = bitsOf(column[indexOfWord(order[i], indexBits)]);
+  for (std::size_t i = 0; i < n; ++i) {
+    scratch[i] = bitsOf(column[indexOfWord(wordAt(order, i), indexBits)]);
+  }
   for (std::size_t i = 0; i < n; ++i) setBits(column[i], scratch[i]);
 }
 
@@ -230,17 +233,18 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
     const Words spare(new std::uint64_t[n]);
     SortedGroups groups{.indexBits = indexBits, .freeSlots = {}};
     reserveFreeSlots(groups.freeSlots, n);
-    std::uint64_t* const words = handleWords(symbols);
+    // The sort's words are the symbols' own cells until the symbols are written back.
+    const WordCells words = cellsOf(symbols);
     packKeys(n, symbols, packing, words);
-    sortKeysCountingSmaller(words, spare.get(), n, indexBits, packing.keyBits, groups);
+    sortKeysCountingSmaller(words, cellsOf(spare.get()), n, indexBits, packing.keyBits, groups);
     gather(n, words, indexBits, companyNames, spare.get());
     gather(n, words, indexBits, sharePrices, spare.get());
     gather(n, words, indexBits, shareCounts, spare.get());
     // Equal symbols stand together, so each is made once.
-    std::uint64_t previousKey = keyOfWord(words[0], indexBits);
+    std::uint64_t previousKey = keyOfWord(wordAt(words, 0), indexBits);
     Text symbol = symbolOfPackedKey(packing, previousKey);
     for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t key = keyOfWord(words[i], indexBits);
+      const std::uint64_t key = keyOfWord(wordAt(words, i), indexBits);
       if (key != previousKey) {
         symbol = symbolOfPackedKey(packing, key);
         previousKey = key;
@@ -253,15 +257,15 @@ void exchangeSortColumns(std::size_t n, Text symbols[], Text companyNames[],
   Words order(new std::uint64_t[n]);
   Words spare(new std::uint64_t[n]);
   if (packing.fits) {
-    packKeys(n, symbols, packing, order.get());
+    packKeys(n, symbols, packing, cellsOf(order.get()));
     radixSortBits(order, spare, n, indexBits, indexBits + packing.keyBits);
     if (packing.tyingSymbols) splitTyingRuns(n, symbols, indexBits, order.get());
   } else {
     orderByComparing(n, symbols, indexBits, order.get());
   }
   arrangeGroupsByPosition(n, order.get(), indexBits, spare.get());
-  gather(n, order.get(), indexBits, symbols, spare.get());
-  gather(n, order.get(), indexBits, companyNames, spare.get());
-  gather(n, order.get(), indexBits, sharePrices, spare.get());
-  gather(n, order.get(), indexBits, shareCounts, spare.get());
+  gather(n, cellsOf(order.get()), indexBits, symbols, spare.get());
+  gather(n, cellsOf(order.get()), indexBits, companyNames, spare.get());
+  gather(n, cellsOf(order.get()), indexBits, sharePrices, spare.get());
+  gather(n, cellsOf(order.get()), indexBits, shareCounts, spare.get());
 }

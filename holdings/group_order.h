@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "holdings/machine_words.h"
 #include "holdings/order_word.h"
 #include "holdings/rank_select.h"
 
@@ -23,8 +24,8 @@
 // `smallerInTable` is the number of those in all. On return each word is an index alone. `circle`
 // has room for the group's words and is overwritten, and so is `freeSlots`, which must have room
 // for the group (reserveFreeSlots). Allocates nothing.
-void arrangeGroup(std::uint64_t* group, std::size_t groupSize, std::uint64_t smallerInTable,
-                  std::uint64_t* circle, FreeSlots& freeSlots);
+void arrangeGroup(WordCells group, std::size_t groupSize, std::uint64_t smallerInTable,
+                  WordCells circle, FreeSlots& freeSlots);
 
 // What placing the groups that sortKeysCountingSmaller sorts needs: how its words are laid out,
 // and the free slots for the largest group, taken before the sort starts.
@@ -34,12 +35,13 @@ struct SortedGroups {
 };
 
 // Places one group of equal keys that the counting sort has just sorted, while its words are
-// still close at hand. group[0 .. size) are the group's entries, in table order, at places
-// at .. at + size of the order, exactly `at` entries having smaller keys: each word is a counting
-// word (order_word.h), its count that of smaller keys before it in table order, its key bits any
-// that the group shares. `key` is the group's key. Each word becomes keyed, by that key, the group
-// in the order an exchange sort leaves it; spare[0 .. size) is used as scratch.
-void placeSortedGroup(SortedGroups& groups, std::uint64_t* group, std::size_t size, std::size_t at,
-                      std::uint64_t key, std::uint64_t* spare);
+// still close at hand. The `size` cells of `group` are the group's entries, in table order, at
+// places at .. at + size of the order, exactly `at` entries having smaller keys: each word is a
+// counting word (order_word.h), its count that of smaller keys before it in table order, its key
+// bits any that the group shares. `key` is the group's key. Each word becomes keyed, by that key,
+// the group in the order an exchange sort leaves it; the first `size` cells of `spare` are used as
+// scratch.
+void placeSortedGroup(SortedGroups& groups, WordCells group, std::size_t size, std::size_t at,
+                      std::uint64_t key, WordCells spare);
 
 #endif  // HOLDINGS_GROUP_ORDER_H_

@@ -81,9 +81,8 @@ Text symbolOfPackedKey(const KeyPacking& packing, std::uint64_t key) {
   return textOfOrderingKey(ordering);
 }
 
-void packKeys(std::size_t n, const Text symbols[], const KeyPacking& packing,
-              std::uint64_t words[]) {
+void packKeys(std::size_t n, const Text symbols[], const KeyPacking& packing, WordCells words) {
   for (std::size_t i = 0; i < n; ++i) {
-    words[i] = keyedWord(packedKeyOf(packing, symbols[i]), i, packing.indexBits);
+    setWordAt(words, i, keyedWord(packedKeyOf(packing, symbols[i]), i, packing.indexBits));
   }
 }

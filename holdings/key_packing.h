@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "holdings/machine_words.h"
 #include "holdings/text.h"
 
 // An ordering key's byte in each lane: lane 0 is the length, lanes 1 to 8 the bytes from the
@@ -44,9 +45,8 @@ void analyzeKeys(std::size_t n, const Text symbols[], KeyPacking& packing);
 Text symbolOfPackedKey(const KeyPacking& packing, std::uint64_t key);
 
 // Writes each entry's packed key, keyed (order_word.h) above the entry's index of
-// packing.indexBits bits, to words[i]; `words` may be the symbols' own memory, each symbol being
-// read before its word is written.
-void packKeys(std::size_t n, const Text symbols[], const KeyPacking& packing,
-              std::uint64_t words[]);
+// packing.indexBits bits, to cell i of `words`, which may be the symbols' own cells, each symbol
+// being read before its cell is written.
+void packKeys(std::size_t n, const Text symbols[], const KeyPacking& packing, WordCells words);
 
 #endif  // HOLDINGS_KEY_PACKING_H_

@@ -91,8 +91,8 @@ std::array<DigitPass<2>, 9> lowerPasses;
 // What the parts of one sort share: where the sorted words go, the buffer beside them, how a
 // word is laid out, and what places the groups.
 struct CountingSort {
-  std::uint64_t* words;
-  std::uint64_t* buffer;
+  WordCells words;
+  WordCells buffer;
   // The words are counting words (order_word.h) of this many index bits.
   int indexBits;
   int topDigitBits;
@@ -108,12 +108,13 @@ int topDigitBitsFor(int indexBits, int keyBits) {
 // Places the group at places at .. at + size, now in the sorted words. The buffer at the same
 // places is no longer needed by the sort, so placing may use it.
 void placeGroup(const CountingSort& sort, std::size_t at, std::size_t size, std::uint64_t key) {
-  placeSortedGroup(*sort.groups, sort.words + at, size, at, key, sort.buffer + at);
+  placeSortedGroup(*sort.groups, cellsFrom(sort.words, at), size, at, key,
+                   cellsFrom(sort.buffer, at));
 }
 
 // `prefix` is the part's key bits above its lowest `bitsLeft`, which all its entries share;
 // `depth` is how many passes by a digit stand above the part.
-void sortPart(const CountingSort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
+void sortPart(const CountingSort& sort, WordCells from, WordCells other, std::size_t at,
               std::size_t size, int bitsLeft, std::uint64_t prefix, bool top, std::size_t depth);
 
 // The scratch storage of sortSmallPart, some 1.3 KiB. Static rather than on the stack: a compiler
@@ -131,8 +132,8 @@ SmallPartScratch smallPartScratch;
 // compares every entry with every other in fixed loops without branches, which the compiler can
 // do several at a time. Each key is made unique by the entry's place below it, so that an
 // entry's place in the order is the number of smaller ones.
-void sortSmallPart(const CountingSort& sort, const std::uint64_t* from, std::size_t at,
-                   std::size_t size, int bitsLeft, std::uint64_t prefix, bool top) {
+void sortSmallPart(const CountingSort& sort, WordCells from, std::size_t at, std::size_t size,
+                   int bitsLeft, std::uint64_t prefix, bool top) {
   assert(size <= kSmallPart && bitsLeft <= 25);
   constexpr int kPlaceBits = 6;
   // Padding with the largest key leaves every count as it is.
@@ -140,9 +141,11 @@ void sortSmallPart(const CountingSort& sort, const std::uint64_t* from, std::siz
   std::array<std::int32_t, kSmallPart>& keys = smallPartScratch.keys;
   std::array<std::int32_t, kSmallPart>& places = smallPartScratch.places;
   for (std::size_t i = 0; i < padded; ++i) {
-    keys[i] = i < size ? static_cast<std::int32_t>(
-                             keyBitsOfCounting(from[i], sort.indexBits, bitsLeft) << kPlaceBits | i)
-                       : INT32_MAX;
+    keys[i] =
+        i < size
+            ? static_cast<std::int32_t>(
+                  keyBitsOfCounting(wordAt(from, i), sort.indexBits, bitsLeft) << kPlaceBits | i)
+            : INT32_MAX;
     places[i] = static_cast<std::int32_t>(i);
   }
   std::array<std::uint64_t, kSmallPart>& words = smallPartScratch.words;
@@ -157,13 +160,14 @@ void sortSmallPart(const CountingSort& sort, const std::uint64_t* from, std::siz
       before += keys[j] < key ? 1 : 0;
       smallerBefore += (keys[j] < keyAlone ? 1 : 0) & (places[j] < place ? 1 : 0);
     }
-    const std::uint64_t counted = countOfCounting(from[i], sort.indexBits, top);
+    const std::uint64_t word = wordAt(from, i);
+    const std::uint64_t counted = countOfCounting(word, sort.indexBits, top);
     words[static_cast<std::size_t>(before)] =
-        countingWord(indexOfWord(from[i], sort.indexBits),
+        countingWord(indexOfWord(word, sort.indexBits),
                      counted + static_cast<std::uint64_t>(smallerBefore), sort.indexBits);
     sortedKeys[static_cast<std::size_t>(before)] = keyAlone;
   }
-  std::memcpy(sort.words + at, words.data(), size * sizeof(words[0]));
+  copyWords(cellsFrom(sort.words, at), cellsOf(words.data()), size);
   for (std::size_t start = 0; start < size;) {
     std::size_t end = start;
     while (end < size && sortedKeys[end] == sortedKeys[start]) ++end;
@@ -176,16 +180,16 @@ void sortSmallPart(const CountingSort& sort, const std::uint64_t* from, std::siz
 // A part of many entries: moves them to `other` by their next digit, adding to each entry's count
 // the entries before it in the part with a smaller digit, then sorts each of the new parts.
 template <int Layers>
-void sortByDigit(const CountingSort& sort, DigitPass<Layers>& pass, std::uint64_t* from,
-                 std::uint64_t* other, std::size_t at, std::size_t size, int bitsLeft,
-                 std::uint64_t prefix, bool top, std::size_t depth) {
+void sortByDigit(const CountingSort& sort, DigitPass<Layers>& pass, WordCells from, WordCells other,
+                 std::size_t at, std::size_t size, int bitsLeft, std::uint64_t prefix, bool top,
+                 std::size_t depth) {
   constexpr std::size_t kDigits = DigitPass<Layers>::kDigits;
   const int indexBits = sort.indexBits;
   const int digitBits = top ? sort.topDigitBits : std::min(kDigitBits, bitsLeft);
   std::array<std::uint32_t, kDigits>& counts = pass.counts;
   counts.fill(0);
   for (std::size_t i = 0; i < size; ++i) {
-    ++counts[digitOfCounting(from[i], indexBits, bitsLeft, digitBits)];
+    ++counts[digitOfCounting(wordAt(from, i), indexBits, bitsLeft, digitBits)];
   }
   std::array<std::uint32_t, kDigits>& next = pass.next;
   std::uint32_t total = 0;
@@ -197,30 +201,31 @@ void sortByDigit(const CountingSort& sort, DigitPass<Layers>& pass, std::uint64_
   SmallerDigits<Layers>& smaller = pass.smaller;
   smaller.below.fill({});
   for (std::size_t i = 0; i < size; ++i) {
-    const std::uint64_t word = from[i];
+    const std::uint64_t word = wordAt(from, i);
     const unsigned digit = digitOfCounting(word, indexBits, bitsLeft, digitBits);
     const std::uint64_t counted = countSmallerAndAdd(smaller, digit);
-    other[next[digit]++] =
-        countingWordWithoutDigit(word, indexBits, bitsLeft, digitBits, top, counted);
+    setWordAt(other, next[digit]++,
+              countingWordWithoutDigit(word, indexBits, bitsLeft, digitBits, top, counted));
   }
 
   std::size_t start = 0;
   for (std::size_t d = 0; d < kDigits; ++d) {
     if (counts[d] == 0) continue;
-    sortPart(sort, other + start, from + start, at + start, counts[d], bitsLeft - digitBits,
-             prefix << digitBits | d, false, depth + 1);
+    sortPart(sort, cellsFrom(other, start), cellsFrom(from, start), at + start, counts[d],
+             bitsLeft - digitBits, prefix << digitBits | d, false, depth + 1);
     start += counts[d];
   }
 }
 
 // Sorts the part of `size` entries at `from` into sort.words + at, through `other`, which has the
 // same room; the entries' keys agree except in their lowest `bitsLeft` bits.
-void sortPart(const CountingSort& sort, std::uint64_t* from, std::uint64_t* other, std::size_t at,
+void sortPart(const CountingSort& sort, WordCells from, WordCells other, std::size_t at,
               std::size_t size, int bitsLeft, std::uint64_t prefix, bool top, std::size_t depth) {
   // A part of one entry, or one whose keys are used up, is one group of equal keys.
   if (size == 1 || bitsLeft == 0) {
-    const std::uint64_t rest = keyBitsOfCounting(from[0], sort.indexBits, bitsLeft);
-    if (from != sort.words + at) std::memcpy(sort.words + at, from, size * sizeof(*from));
+    const std::uint64_t rest = keyBitsOfCounting(wordAt(from, 0), sort.indexBits, bitsLeft);
+    const WordCells to = cellsFrom(sort.words, at);
+    if (from.bytes != to.bytes) copyWords(to, from, size);
     placeGroup(sort, at, size, prefix << bitsLeft | rest);
     return;
   }
@@ -241,8 +246,8 @@ bool countsFitBesideKeys(int indexBits, int keyBits) {
   return topDigitBitsFor(indexBits, keyBits) <= kWidestTopDigit;
 }
 
-void sortKeysCountingSmaller(std::uint64_t words[], std::uint64_t buffer[], std::size_t count,
-                             int indexBits, int keyBits, SortedGroups& groups) {
+void sortKeysCountingSmaller(WordCells words, WordCells buffer, std::size_t count, int indexBits,
+                             int keyBits, SortedGroups& groups) {
   assert(count >= 2 && indexBits == static_cast<int>(std::bit_width(count - 1)));
   assert(countsFitBesideKeys(indexBits, keyBits) && groups.indexBits == indexBits);
   const CountingSort sort{.words = words,

@@ -2,14 +2,17 @@
 #define HOLDINGS_MACHINE_WORDS_H_
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if !defined(__GNUC__) && (defined(_M_X64) || defined(_M_IX86))
 #include <xmmintrin.h>
 #endif
 
-// Eight bytes as one 64-bit word: loads, byte order, and the fetch of memory ahead.
+// Eight bytes as one 64-bit word: loads, byte order, cells of words, and the fetch of memory
+// ahead.
 
 // The byte 0x01 in every byte of a word.
 inline constexpr std::uint64_t kOnes = 0x0101010101010101u;
@@ -27,6 +30,41 @@ inline std::uint64_t loadWord(const char* from) {
   std::memcpy(&word, from, sizeof(word));
   if constexpr (std::endian::native == std::endian::big) word = reverseBytes(word);
   return word;
+}
+
+// A run of eight-byte cells read and written as 64-bit words: the memory of an array of words, or
+// of an array of other trivially copyable objects of eight bytes, such as text handles, that a
+// sort takes as its own for a while. Each cell is read and written through memcpy, so the objects
+// there keep their type, and no pointer of one type walks an array of another.
+struct WordCells {
+  unsigned char* bytes = nullptr;
+};
+
+// The cells of the `objects`, each eight bytes and trivially copyable.
+template <typename Object>
+WordCells cellsOf(Object objects[]) {
+  static_assert(sizeof(Object) == sizeof(std::uint64_t) && std::is_trivially_copyable_v<Object>);
+  return {reinterpret_cast<unsigned char*>(objects)};
+}
+
+// The cells from cell `k` of `cells` on.
+inline WordCells cellsFrom(WordCells cells, std::size_t k) {
+  return {cells.bytes + k * sizeof(std::uint64_t)};
+}
+
+// The word in cell `i`, and a new one there.
+inline std::uint64_t wordAt(WordCells cells, std::size_t i) {
+  std::uint64_t word;
+  std::memcpy(&word, cells.bytes + i * sizeof(word), sizeof(word));
+  return word;
+}
+inline void setWordAt(WordCells cells, std::size_t i, std::uint64_t word) {
+  std::memcpy(cells.bytes + i * sizeof(word), &word, sizeof(word));
+}
+
+// Copies `count` words from `from` to `to`, which must not overlap.
+inline void copyWords(WordCells to, WordCells from, std::size_t count) {
+  if (count != 0) std::memcpy(to.bytes, from.bytes, count * sizeof(std::uint64_t));
 }
 
 // Asks the processor to start fetching the memory at `address` into its caches, for a read that

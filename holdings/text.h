@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
 #include "holdings/machine_words.h"
 
@@ -140,11 +139,6 @@ inline bool sameHandle(const Text& a, const Text& b) { return a.word == b.word; 
 // The eight bytes of a handle, to be moved as a number, and the handle they make.
 inline std::uint64_t handleBits(const Text& text) { return text.word; }
 inline Text handleOf(std::uint64_t bits) { return Text{bits}; }
-
-// The handles of a column of texts as the words they are, for a sort that works in the column's
-// own memory and writes handles back into it (handleOf).
-static_assert(sizeof(Text) == sizeof(std::uint64_t) && std::is_standard_layout_v<Text>);
-inline std::uint64_t* handleWords(Text texts[]) { return reinterpret_cast<std::uint64_t*>(texts); }
 
 // The length from which texts' ordering keys no longer tell them apart by themselves.
 inline constexpr std::size_t kTyingLength = 9;

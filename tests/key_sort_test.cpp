@@ -60,7 +60,8 @@ TEST_P(KeySortTest, SortsStablyAndCountsTheSmallerKeysBeforeEach) {
   std::vector<std::uint64_t> buffer(c.count, ~std::uint64_t{0});
   SortedGroups groups{.indexBits = indexBits, .freeSlots = {}};
   reserveFreeSlots(groups.freeSlots, c.count);
-  sortKeysCountingSmaller(words.data(), buffer.data(), c.count, indexBits, c.keyBits, groups);
+  sortKeysCountingSmaller(cellsOf(words.data()), cellsOf(buffer.data()), c.count, indexBits,
+                          c.keyBits, groups);
 
   std::vector<std::size_t> expected(c.count);
   std::iota(expected.begin(), expected.end(), std::size_t{0});
