@@ -29,6 +29,12 @@ struct BudgetState {
 
 BudgetState budget;
 
+// The header in front of the bytes that allocateBudgeted or resizeBudgeted gave.
+BlockHeader* headerOf(void* bytes) {
+  return std::launder(
+      reinterpret_cast<BlockHeader*>(static_cast<char*>(bytes) - sizeof(BlockHeader)));
+}
+
 }  // namespace
 
 // The exception that reports a refusal needs nothing of the budget: where the system has no
@@ -42,9 +48,7 @@ void* allocateBudgeted(std::size_t size, std::size_t alignment) noexcept {
   if (start == nullptr) return nullptr;
   auto at = reinterpret_cast<std::uintptr_t>(start) + sizeof(BlockHeader);
   if (extra != 0) at = (at + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
-  auto* const header = reinterpret_cast<BlockHeader*>(at - sizeof(BlockHeader));
-  header->start = start;
-  header->size = size;
+  ::new (reinterpret_cast<void*>(at - sizeof(BlockHeader))) BlockHeader{start, size};
   budget.held += size;
   if (budget.held - budget.startLevel > budget.peak) budget.peak = budget.held - budget.startLevel;
   return reinterpret_cast<void*>(at);
@@ -68,7 +72,7 @@ std::uint64_t memoryPeak() { return budget.peak; }
 
 void freeBudgeted(void* bytes) noexcept {
   if (bytes == nullptr) return;
-  const auto* const header = static_cast<const BlockHeader*>(bytes) - 1;
+  const BlockHeader* const header = headerOf(bytes);
   budget.held -= header->size;
   // Giving back what was held before the budget started makes no room beyond the budget.
   if (budget.held < budget.startLevel) budget.startLevel = budget.held;
@@ -76,17 +80,15 @@ void freeBudgeted(void* bytes) noexcept {
 }
 
 void* resizeBudgeted(void* bytes, std::size_t size) noexcept {
-  auto* const header = static_cast<BlockHeader*>(bytes) - 1;
+  const BlockHeader* const header = headerOf(bytes);
   const std::size_t old = header->size;
   if (size > old && size - old > memoryLeft()) return nullptr;
   if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
   void* const start = std::realloc(header->start, sizeof(BlockHeader) + size);
   if (start == nullptr) return nullptr;
-  auto* const moved = static_cast<BlockHeader*>(start);
-  moved->start = start;
-  moved->size = size;
+  ::new (start) BlockHeader{start, size};
   budget.held = budget.held - old + size;
   if (budget.held < budget.startLevel) budget.startLevel = budget.held;
   if (budget.held - budget.startLevel > budget.peak) budget.peak = budget.held - budget.startLevel;
-  return moved + 1;
+  return static_cast<char*>(start) + sizeof(BlockHeader);
 }
