@@ -119,12 +119,13 @@ class ConsoleLineInput : public std::streambuf {
   int_type underflow() override {
     while (!typing_.ended) {
       DWORD got = 0;
-      if (!ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), units_, kUnits, &got, nullptr) ||
+      // The system writes the units; the code reads them only as the char16_t they are.
+      if (!ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), reinterpret_cast<wchar_t*>(units_), kUnits,
+                        &got, nullptr) ||
           got == 0) {
         endConsoleTyping(typing_, bytes_);
       } else {
-        takeConsoleUnits(
-            typing_, std::u16string_view(reinterpret_cast<const char16_t*>(units_), got), bytes_);
+        takeConsoleUnits(typing_, std::u16string_view(units_, got), bytes_);
       }
       if (bytes_.empty()) continue;
       setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
@@ -137,7 +138,7 @@ class ConsoleLineInput : public std::streambuf {
   // A line longer than this arrives in several reads, which takeConsoleUnits joins. A member of
   // the one static reader, off the stack.
   static constexpr DWORD kUnits = 2048;
-  wchar_t units_[kUnits];
+  char16_t units_[kUnits];
   std::string bytes_;
   ConsoleTyping typing_;
 };
