@@ -15,7 +15,8 @@ struct alignas(std::max_align_t) BlockHeader {
   std::size_t size;
 };
 
-// The budget's whole state: one run, one thread, one budget.
+// The budget's whole state: one run, one thread, one budget. Each member has its initializer, so
+// the state is made before any allocation, whatever the order in which files start.
 struct BudgetState {
   // The bytes asked for by the blocks held now.
   std::uint64_t held = 0;

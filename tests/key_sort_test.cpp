@@ -2,6 +2,7 @@
 // order in which an exchange sort leaves each group of equal keys, worked out from those counts.
 
 #include "holdings/key_sort.h"
+#include "holdings/order_word.h"
 
 #include "holdings/rank_select.h"
 
@@ -129,5 +130,46 @@ INSTANTIATE_TEST_SUITE_P(
                     KeySortCase{3000, 53, 0, false}, KeySortCase{100000, 24, 0},
                     KeySortCase{100000, 34, 20000}, KeySortCase{100000, 42, 0},
                     KeySortCase{100000, 43, 0, false}, KeySortCase{200000, 8, 0}));
+
+}  // namespace
+
+namespace {
+
+// A word made of two parts, and the parts that the layout must give back from it.
+struct WordCase {
+  int indexBits;
+  std::uint64_t high;  // a key or a count
+  std::uint64_t index;
+};
+
+void PrintTo(const WordCase& c, std::ostream* out) {
+  *out << c.indexBits << " index bits, " << c.high << " above " << c.index;
+}
+
+class OrderWordTest : public testing::TestWithParam<WordCase> {};
+
+// A keyed word gives back its key and its index at the largest of each that its index bits
+// leave room for; a counted word, its count and its index up to 2^32 - 1 each.
+TEST_P(OrderWordTest, EachLayoutGivesBackWhatItHolds) {
+  const WordCase& c = GetParam();
+  const std::uint64_t keyed = keyedWord(c.high, c.index, c.indexBits);
+  EXPECT_EQ(keyOfWord(keyed, c.indexBits), c.high);
+  EXPECT_EQ(indexOfWord(keyed, c.indexBits), c.index);
+  if (c.indexBits == 32) {
+    const std::uint64_t counted = countedWord(c.high, c.index);
+    EXPECT_EQ(countOfCounted(counted), c.high);
+    EXPECT_EQ(indexOfCounted(counted), c.index);
+  }
+}
+
+constexpr std::uint64_t kWordOnes = ~std::uint64_t{0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, OrderWordTest,
+    testing::Values(WordCase{1, kWordOnes >> 1, 1}, WordCase{1, 0, 0},
+                    WordCase{20, kWordOnes >> 20, (std::uint64_t{1} << 20) - 1},
+                    WordCase{32, 0xFFFFFFFFu, 0xFFFFFFFFu}, WordCase{32, 0xFFFFFFFFu, 0},
+                    WordCase{32, 0, 0xFFFFFFFFu}, WordCase{32, 1, 0x80000000u},
+                    WordCase{63, 1, kWordOnes >> 1}));
 
 }  // namespace

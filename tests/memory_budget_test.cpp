@@ -145,6 +145,29 @@ TEST(MemoryBudgetTest, ABudgetStartsFromWhatIsHeldWhenItStarts) {
   ::operator delete(block);
 }
 
+// Shrinking a block held before a budget started, as giving it back does, makes no room beyond
+// the budget.
+TEST(MemoryBudgetTest, ShrinkingWhatWasHeldBeforeMakesNoRoom) {
+  void* const before = allocateBudgeted(5000, alignof(std::max_align_t));
+  ASSERT_NE(before, nullptr);
+  void* shrunk = nullptr;
+  {
+    const MemoryBudgetScope budget(100);
+    shrunk = resizeBudgeted(before, 10);
+    EXPECT_NE(shrunk, nullptr);
+    EXPECT_EQ(memoryLeft(), 100u);
+  }
+  freeBudgeted(shrunk != nullptr ? shrunk : before);
+}
+
+// A budget without a limit says so, whatever the run holds.
+TEST(MemoryBudgetTest, ABudgetWithoutALimitLeavesNoLimit) {
+  const MemoryBudgetScope budget(kUnlimitedMemory);
+  void* const block = ::operator new(600);
+  EXPECT_EQ(memoryLeft(), kUnlimitedMemory);
+  ::operator delete(block);
+}
+
 // Takes whatever is written, without keeping it.
 class NullOutput : public std::streambuf {
  protected:

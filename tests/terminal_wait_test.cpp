@@ -17,11 +17,14 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "console/platform.h"
 #include "testing/file_bytes.h"
 #include "tests/program_runner.h"
 #include "tests/pseudo_terminal.h"
@@ -244,6 +247,61 @@ TEST(TerminalWaitTest, WorksOnASixteenKibibyteStack) {
   EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()));
 }
 
+// A handler of the test's own, which the wait must put back.
+extern "C" void ownHandler(int) {}
+
+// Whether each of `signals` has ownHandler as its handler.
+bool ownHandlersInPlace(const std::vector<int>& signals) {
+  for (const int number : signals) {
+    struct sigaction now {};
+    if (sigaction(number, nullptr, &now) != 0 || now.sa_handler != ownHandler) return false;
+  }
+  return true;
+}
+
+// The wait sets handlers of its own for the signals that end or stop a process, and puts back
+// the ones it replaced when it ends: a process that waits twice on a terminal finds its own
+// handlers after each wait, for an ending signal, a real-time one, the suspend and the continue.
+TEST(TerminalWaitTest, TheWaitPutsBackTheHandlersItReplaced) {
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ready());
+  std::vector<int> signals = {SIGTERM, SIGQUIT, SIGTSTP, SIGCONT};
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  signals.push_back(SIGRTMIN);
+  signals.push_back(SIGRTMAX);
+#endif
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    endWithTheTest();
+    setsid();
+    const int tty = open(terminal.slaveName().c_str(), O_RDWR);
+    if (tty < 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0) _exit(2);
+    for (const int number : signals) {
+      struct sigaction own {};
+      own.sa_handler = ownHandler;
+      sigemptyset(&own.sa_mask);
+      sigaction(number, &own, nullptr);
+    }
+    for (int wait = 0; wait < 2; ++wait) {
+      waitForKey(std::cin, std::cout);
+      if (!ownHandlersInPlace(signals)) _exit(1);
+    }
+    _exit(0);
+  }
+  for (int wait = 0; wait < 2; ++wait) {
+    std::string seen;
+    ASSERT_TRUE(terminal.readUntil(seen, "Press any key to continue", child)) << seen;
+    ASSERT_TRUE(takesSingleKeys(terminal, child));
+    // The next prompt comes once this wait has put the terminal back.
+    terminal.type("x");
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a handler that the wait replaced was not put back";
+}
+
 // Ctrl-Z's signal, SIGTSTP, stops the run with the terminal put back as it was, so that the shell
 // gets its terminal whole, and the wait takes single keys again once the shell continues it, as
 // often as that happens. A shell with job control starts the program: only a process group whose
@@ -308,6 +366,26 @@ TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {
   // The shell had the terminal while the run was stopped: the prompt is drawn again.
   EXPECT_EQ(program.writtenDuringWait(), "\r\nPress any key to continue . . . \r\n")
       << "the key was echoed, or the prompt was not drawn again";
+  EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()));
+}
+
+// A run in a session of its own, with no shell, is in an orphaned process group, which the
+// system does not stop for SIGTSTP: the wait then takes single keys again at once, as after a
+// stop and continue.
+TEST(TerminalStopTest, ASuspendThatDoesNotStopLeavesTheWaitTakingSingleKeys) {
+  if (!showsSystemCalls()) GTEST_SKIP() << "this system does not show what a process waits in";
+  WaitingProgram program;
+  ASSERT_TRUE(program.ready()) << program.failure();
+  ASSERT_EQ(kill(program.child(), SIGTSTP), 0);
+  ASSERT_TRUE(tookSignalAndWaits(program.child(), SIGTSTP, false))
+      << "the program did not take the signal and wait for the key again";
+  const bool singleKeys = (program.terminal().settings().c_lflag & (ICANON | ECHO)) == 0;
+  EXPECT_TRUE(singleKeys) << "the wait went on with the terminal's own settings";
+  // A line end, too, where the terminal was left to read whole lines.
+  program.terminal().type(singleKeys ? "x" : "x\n");
+  program.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(program.status()));
+  EXPECT_EQ(WEXITSTATUS(program.status()), 0);
   EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()));
 }
 
