@@ -325,6 +325,9 @@ class Worker:
         if self.windows:
             # The prefix is made on Wine's first start, which the suite's tests must not race.
             self.run(["wine", "cmd", "/c", "exit"], env=self.wine_environment())
+            # Wine goes on setting a new prefix up after that command; its server ends once all
+            # of that is done.
+            self.run(["wineserver", "-w"], env=self.wine_environment())
 
     def wine_environment(self):
         return dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",

@@ -16,6 +16,9 @@ export WINEPREFIX="$PWD/build-mingw/wine-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 wine cmd /c exit > /dev/null 2>&1 || true
+# Wine goes on setting the new prefix up after that command; its server ends once all of that is
+# done, so that no test meets a prefix half made.
+wineserver -w || true
 
 cmake -S . -B build-wine -DHOLDING_VALUE_BENCHMARKS=OFF \
   -DHOLDING_VALUE_WINDOWS_PROGRAM="$PWD/build-mingw/holding-value.exe" \
