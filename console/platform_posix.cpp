@@ -269,8 +269,8 @@ bool readKeyFromTerminal() {
   settings = waitState.savedSettings;
   settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  // A read of the one byte it asks for returns with that byte, whatever the inter-byte timer.
   settings.c_cc[VMIN] = 1;
-  settings.c_cc[VTIME] = 0;
   waitState.promptOnTerminal = isatty(STDOUT_FILENO) != 0;
 
   waitState.handledCount = 0;

@@ -28,14 +28,13 @@ void arrangeGroup(WordCells group, std::size_t groupSize, std::uint64_t smallerI
   }
   // Each count, once the next one is read, becomes where its entry arrives in the circle.
   std::uint64_t front = 0;
-  std::uint64_t word = wordAt(group, 0);
   for (std::size_t k = 0; k < groupSize; ++k) {
-    const std::uint64_t next = k + 1 < groupSize ? wordAt(group, k + 1) : 0;
-    const std::uint64_t smallerToNext = k + 1 < groupSize ? countOfCounted(next) : smallerInTable;
+    const std::uint64_t word = wordAt(group, k);
+    const std::uint64_t smallerToNext =
+        k + 1 < groupSize ? countOfCounted(wordAt(group, k + 1)) : smallerInTable;
     const std::uint64_t moves = smallerToNext - countOfCounted(word);
     setWordAt(group, k, countedWord(front, indexOfCounted(word)));
     front = (front + 1 + moves) % (k + 1);
-    word = next;
   }
 
   freeAll(freeSlots, groupSize);

@@ -181,8 +181,8 @@ bool keepsBuffer(const RecordsRead& read, const char* lineStart, const RecordFie
 // Splits the record lines from `line` on, before `complete`, into the entries from read.next on,
 // a batch of them at most, keeping all but their names; sets `got` to how many and returns where
 // the next line starts. A record at the buffer's start whose text keeps the buffer is kept whole,
-// as a batch of its own: `keptBuffer` is then set, got is 0 and the file reads on in another
-// buffer.
+// as a batch of its own: `keptBuffer` is then set, `got` is left as it was and the file reads on
+// in another buffer.
 const char* splitBatch(RecordsRead& read, const char* line, const char* complete, std::int32_t& got,
                        bool& keptBuffer) {
   // The columns in locals: the calls that keep a text could, for all the compiler knows, change
@@ -204,7 +204,6 @@ const char* splitBatch(RecordsRead& read, const char* line, const char* complete
       sharePrices[0] = fields.sharePrice;
       ++read.next;
       keptBuffer = true;
-      got = 0;
       return line;
     }
     PendingName& name = read.pending[static_cast<std::size_t>(split)];

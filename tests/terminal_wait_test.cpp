@@ -50,10 +50,18 @@ class WaitingProgram {
  public:
   // Starts `command` (the program, or a shell that starts it), answers the program's two prompts
   // and waits until it has switched the terminal to reading single keys. `ready()` tells whether
-  // all of that worked; `failure()` says why not.
-  explicit WaitingProgram(const std::vector<std::string>& command = {HOLDING_VALUE_PROGRAM}) {
+  // all of that worked; `failure()` says why not. The terminal's reads return once `minBytes`
+  // bytes are typed (its VMIN) before the program starts.
+  explicit WaitingProgram(const std::vector<std::string>& command = {HOLDING_VALUE_PROGRAM},
+                          cc_t minBytes = 1) {
     if (!terminal_.ready()) {
       failure_ = "no pseudo-terminal";
+      return;
+    }
+    termios start = terminal_.settings();
+    start.c_cc[VMIN] = minBytes;
+    if (tcsetattr(terminal_.master(), TCSANOW, &start) != 0) {
+      failure_ = "the terminal's settings could not be made";
       return;
     }
     before_ = terminal_.settings();
@@ -300,6 +308,20 @@ TEST(TerminalWaitTest, TheWaitPutsBackTheHandlersItReplaced) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a handler that the wait replaced was not put back";
+}
+
+// A terminal left to return from a read at once, with nothing typed (VMIN 0, as a program may
+// leave it), still has the wait wait for a key: the wait asks for a byte at least.
+TEST(TerminalWaitTest, WaitsForAKeyOnATerminalWhoseReadsReturnAtOnce) {
+  if (!showsSystemCalls()) GTEST_SKIP() << "this system does not show what a process waits in";
+  WaitingProgram program({HOLDING_VALUE_PROGRAM}, 0);
+  ASSERT_TRUE(program.ready()) << program.failure();
+  ASSERT_TRUE(waitsIn(program.child(), SYS_read)) << "the wait ended without a key";
+  program.terminal().type("x");
+  program.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(program.status()));
+  EXPECT_EQ(WEXITSTATUS(program.status()), 0);
+  EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()));
 }
 
 // Ctrl-Z's signal, SIGTSTP, stops the run with the terminal put back as it was, so that the shell
