@@ -189,13 +189,13 @@ bool readKeyedValue(LineReader& reader, const Path& path, std::string_view key,
   return found;
 }
 
-// The value in kB of the line of `path` that starts with `key`, in bytes.
-bool readKibibyteLine(LineReader& reader, const Path& path, std::string_view key,
+// Sets `bytes` to the value in kB of the line of `path` that starts with `key`, in bytes; leaves
+// it as it was when the file cannot be read or has no such line.
+void readKibibyteLine(LineReader& reader, const Path& path, std::string_view key,
                       std::uint64_t& bytes) {
   std::uint64_t kibibytes = 0;
-  if (!readKeyedValue(reader, path, key, kibibytes)) return false;
+  if (!readKeyedValue(reader, path, key, kibibytes)) return;
   bytes = kibibytes > UINT64_MAX / 1024 ? UINT64_MAX : kibibytes * 1024;
-  return true;
 }
 
 // The names of one hierarchy's files: the limit, the usage, and the key in memory.stat, with the
@@ -214,8 +214,10 @@ constexpr GroupFiles kVersion1Files = {"/memory.limit_in_bytes", "/memory.usage_
 // not tell.
 std::uint64_t residentBytes(ProbeScratch& scratch, std::string_view root) {
   start(scratch.filePath, root, "proc/self/status");
+  // Left as it is where the file does not tell.
   std::uint64_t bytes = 0;
-  return readKibibyteLine(scratch.filesReader, scratch.filePath, "VmRSS:", bytes) ? bytes : 0;
+  readKibibyteLine(scratch.filesReader, scratch.filePath, "VmRSS:", bytes);
+  return bytes;
 }
 
 // The room in the one group folder scratch.folderPath, or kNoLimit when it has no limit. Usage
@@ -282,20 +284,19 @@ ProbeScratch probeScratch;
 std::uint64_t availableMachineBytes(std::string_view root) {
   ProbeScratch& scratch = probeScratch;
   start(scratch.filePath, root, "proc/meminfo");
-  std::uint64_t bytes = 0;
-  return readKibibyteLine(scratch.filesReader, scratch.filePath, "MemAvailable:", bytes) ? bytes
-                                                                                         : kNoLimit;
+  // Left as it is where the file does not tell.
+  std::uint64_t bytes = kNoLimit;
+  readKibibyteLine(scratch.filesReader, scratch.filePath, "MemAvailable:", bytes);
+  return bytes;
 }
 
 ProcessSizes processSizes(std::string_view root) {
   ProbeScratch& scratch = probeScratch;
   ProcessSizes sizes;
   start(scratch.filePath, root, "proc/self/status");
-  if (!readKibibyteLine(scratch.filesReader, scratch.filePath, "VmSize:", sizes.addressSpace)) {
-    sizes.addressSpace = 0;
-  }
-  if (!readKibibyteLine(scratch.filesReader, scratch.filePath, "VmData:", sizes.data))
-    sizes.data = 0;
+  // A size that the file does not tell stays 0.
+  readKibibyteLine(scratch.filesReader, scratch.filePath, "VmSize:", sizes.addressSpace);
+  readKibibyteLine(scratch.filesReader, scratch.filePath, "VmData:", sizes.data);
   return sizes;
 }
 
