@@ -234,6 +234,7 @@ struct TailCase {
   std::string name;
   std::string bytes;
   std::size_t unfinished;
+  std::size_t from = 0;  // where the view of `bytes` starts
 };
 
 void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
@@ -241,7 +242,8 @@ void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
 class UnfinishedUtf8TailTest : public testing::TestWithParam<TailCase> {};
 
 TEST_P(UnfinishedUtf8TailTest, CountsTheStartOfASequenceCutAtTheEnd) {
-  EXPECT_EQ(unfinishedUtf8Tail(GetParam().bytes), GetParam().unfinished);
+  EXPECT_EQ(unfinishedUtf8Tail(std::string_view(GetParam().bytes).substr(GetParam().from)),
+            GetParam().unfinished);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, UnfinishedUtf8TailTest,
@@ -260,7 +262,11 @@ INSTANTIATE_TEST_SUITE_P(Tails, UnfinishedUtf8TailTest,
                                          TailCase{"two_of_three_after_e0", "\xE0\xA4", 2},
                                          TailCase{"last_of_three_cut", "\xEF\xBF", 2},
                                          TailCase{"last_of_four_cut", "\xF4\x8F\xBF", 3},
-                                         TailCase{"a_stray_continuation", "a\x80", 0}),
+                                         TailCase{"a_stray_continuation", "a\x80", 0},
+                                         // Nothing before the view's start is looked at, though
+                                         // a lead byte stands there.
+                                         TailCase{"continuations_after_the_view_starts",
+                                                  "\xF0\x80\x80", 0, 1}),
                          [](const testing::TestParamInfo<TailCase>& c) { return c.param.name; });
 
 // The first and last code point of each length of UTF-8, the overlong forms just below each, the
@@ -332,6 +338,7 @@ TEST_P(ConsoleTypingTest, GivesTheTypedCharactersAsUtf8Lines) {
   EXPECT_EQ(typing.ended, GetParam().ended);
   std::string last = "left over";
   endConsoleTyping(typing, last);
+  EXPECT_TRUE(typing.ended);
   typed += last;
   EXPECT_EQ(typed, GetParam().typed);
 }
@@ -366,7 +373,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A read that stops between a line's CR and its LF.
         TypingCase{"a_line_end_cut_between_reads", {u"KO\r", u"\n"}, "KO\n", false},
         TypingCase{"a_cr_alone_at_the_end_of_a_read", {u"a\r", u"b\r\n"}, "a\rb\n", false},
-        // The last high surrogate, held like the first.
+        // The first high surrogate and the last, each held for the next read.
+        TypingCase{"the_first_pair_cut_between_reads",
+                   {u"x" + std::u16string(1, char16_t{0xD800}),
+                    std::u16string(1, char16_t{0xDC00}) + u"\r\n"},
+                   "x\xF0\x90\x80\x80\n",
+                   false},
         TypingCase{"the_last_pair_cut_between_reads",
                    {u"x" + std::u16string(1, char16_t{0xDBFF}),
                     std::u16string(1, char16_t{0xDFFF}) + u"\r\n"},
