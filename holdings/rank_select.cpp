@@ -55,8 +55,16 @@ std::size_t blocksFor(std::size_t words) { return std::bit_ceil(words / kWordsPe
 void reserveFreeSlots(FreeSlots& slots, std::size_t count) {
   const std::size_t words = wordsFor(count);
   slots.words.reserve(words);
-  slots.wordFree.reserve(words);
+  slots.wordCounts.reserve(words);
   slots.blockTree.reserve(blocksFor(words) + 1);
+}
+
+PositionSet emptyPositionSet(std::size_t positions) {
+  // A word for one past the last position too, which countBelow may be asked about.
+  const std::size_t words = positions / 64 + 1;
+  return PositionSet{.words = std::vector<std::uint64_t>(words, 0),
+                     .wordCounts = std::vector<std::uint8_t>(words, 0),
+                     .blockTree = std::vector<std::uint32_t>(positions / kBlockBits + 2, 0)};
 }
 
 void freeAll(FreeSlots& slots, std::size_t count) {
@@ -64,11 +72,11 @@ void freeAll(FreeSlots& slots, std::size_t count) {
   // Within what reserveFreeSlots took, so that nothing is allocated.
   assert(words <= slots.words.capacity() && blocksFor(words) < slots.blockTree.capacity());
   slots.words.assign(words, 0);
-  slots.wordFree.assign(words, 0);
+  slots.wordCounts.assign(words, 0);
   for (std::size_t w = 0; w < (count + 63) / 64; ++w) {
     const std::size_t free = std::min<std::size_t>(64, count - 64 * w);
     slots.words[w] = free == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << free) - 1;
-    slots.wordFree[w] = static_cast<std::uint8_t>(free);
+    slots.wordCounts[w] = static_cast<std::uint8_t>(free);
   }
   const std::size_t blocks = blocksFor(words);
   slots.blockTree.assign(blocks + 1, 0);
@@ -94,7 +102,7 @@ std::size_t takeFree(FreeSlots& slots, std::uint64_t rank) {
     block += right ? step : 0;
     rank -= right ? below : 0;
   }
-  const std::uint8_t* free = slots.wordFree.data() + block * (kWordsPerBlock);
+  const std::uint8_t* const free = slots.wordCounts.data() + block * kWordsPerBlock;
   std::size_t word = 0;
   std::uint64_t through = 0;
   for (std::size_t w = 0; w + 1 < kWordsPerBlock; ++w) {
@@ -104,9 +112,9 @@ std::size_t takeFree(FreeSlots& slots, std::uint64_t rank) {
   }
   std::uint64_t before = 0;
   for (std::size_t w = 0; w < kWordsPerBlock; ++w) before += w < word ? free[w] : 0;
-  word += block * (kWordsPerBlock);
+  word += block * kWordsPerBlock;
   const unsigned bit = selectBit(slots.words[word], rank - before);
   slots.words[word] &= ~(std::uint64_t{1} << bit);
-  --slots.wordFree[word];
+  --slots.wordCounts[word];
   return word * 64 + bit;
 }

@@ -46,14 +46,19 @@ inline std::uint64_t bitCount(std::uint64_t word) { return (bitsPerByte(word) * 
 // have more than `rank` set bits.
 unsigned selectBit(std::uint64_t word, std::uint64_t rank);
 
-// The free slots of a circle being filled: a bit per slot, the free slots of each word of bits,
-// and a Fenwick tree counting the free slots of each block of kBlockBits. The tree's root, which
-// takeFree never reads, keeps the count that freeAll gave it.
-struct FreeSlots {
+// Words of bits over places, each set bit a member, the number of members of each word, and a
+// Fenwick tree that counts the members of each block of kBlockBits places. It serves as the free
+// slots of a circle being filled (freeAll, takeFree), whose words come in whole blocks and whose
+// tree has a power of two of blocks, so that a search down it needs no bounds, and as a set of
+// table positions (emptyPositionSet, insertPosition, countBelow, countBetween).
+struct CountedBits {
   std::vector<std::uint64_t> words;
-  std::vector<std::uint8_t> wordFree;
+  std::vector<std::uint8_t> wordCounts;
   std::vector<std::uint32_t> blockTree;
 };
+
+// The free slots of a circle being filled: a set bit for each free slot.
+using FreeSlots = CountedBits;
 
 // Makes `slots` hold `count` slots, 0 to count - 1, all free.
 void freeAll(FreeSlots& slots, std::size_t count);
@@ -65,37 +70,30 @@ void reserveFreeSlots(FreeSlots& slots, std::size_t count);
 // place.
 std::size_t takeFree(FreeSlots& slots, std::uint64_t rank);
 
-// A set of table positions that counts its members below a position: a bit per position, and a
-// Fenwick tree over blocks of kBlockBits positions, four bytes for every 512 positions (some 76 KiB
-// at 10^7 positions).
-struct PositionSet {
-  std::vector<std::uint64_t> bits;
-  std::vector<std::uint32_t> blockTree;
-};
+// A set of table positions that counts its members below a position: nine bits for every eight
+// positions, and four bytes of tree for each block of 512 (some 76 KiB at 10^7 positions).
+using PositionSet = CountedBits;
 
 // An empty set of the positions 0 to `positions` - 1.
-inline PositionSet emptyPositionSet(std::size_t positions) {
-  return PositionSet{.bits = std::vector<std::uint64_t>(positions / 64 + 1, 0),
-                     .blockTree = std::vector<std::uint32_t>(positions / kBlockBits + 2, 0)};
-}
+PositionSet emptyPositionSet(std::size_t positions);
 
 // Adds `position`, which must not be a member yet, to `set`.
 inline void insertPosition(PositionSet& set, std::size_t position) {
-  assert(position / 64 < set.bits.size() && (set.bits[position / 64] >> (position % 64) & 1) == 0);
-  set.bits[position / 64] |= std::uint64_t{1} << (position % 64);
+  assert(position / 64 < set.words.size() &&
+         (set.words[position / 64] >> (position % 64) & 1) == 0);
+  set.words[position / 64] |= std::uint64_t{1} << (position % 64);
+  ++set.wordCounts[position / 64];
   incrementAt(set.blockTree, position / kBlockBits + 1);
 }
 
 // The number of members of `set` below `position`, which may be one past the last position.
 inline std::uint64_t countBelow(const PositionSet& set, std::size_t position) {
   const std::size_t word = position / 64;
-  assert(word < set.bits.size());
+  assert(word < set.words.size());
   std::uint64_t count = sumTo(set.blockTree, position / kBlockBits);
-  for (std::size_t w = word & ~(kWordsPerBlock - 1); w < word; ++w) {
-    count += bitCount(set.bits[w]);
-  }
+  for (std::size_t w = word & ~(kWordsPerBlock - 1); w < word; ++w) count += set.wordCounts[w];
   const std::uint64_t lowBits = (std::uint64_t{1} << (position % 64)) - 1;
-  return count + bitCount(set.bits[word] & lowBits);
+  return count + bitCount(set.words[word] & lowBits);
 }
 
 // The number of members of `set` in [from, to), counted straight from the bits: cheap when the
@@ -103,13 +101,13 @@ inline std::uint64_t countBelow(const PositionSet& set, std::size_t position) {
 inline std::uint64_t countBetween(const PositionSet& set, std::size_t from, std::size_t to) {
   const std::size_t first = from / 64;
   const std::size_t last = to / 64;
-  assert(from <= to && last < set.bits.size());
+  assert(from <= to && last < set.words.size());
   const std::uint64_t fromBits = ~((std::uint64_t{1} << (from % 64)) - 1);
   const std::uint64_t toBits = (std::uint64_t{1} << (to % 64)) - 1;
-  if (first == last) return bitCount(set.bits[first] & fromBits & toBits);
-  std::uint64_t count = bitCount(set.bits[first] & fromBits);
-  for (std::size_t w = first + 1; w < last; ++w) count += bitCount(set.bits[w]);
-  return count + bitCount(set.bits[last] & toBits);
+  if (first == last) return bitCount(set.words[first] & fromBits & toBits);
+  std::uint64_t count = bitCount(set.words[first] & fromBits);
+  for (std::size_t w = first + 1; w < last; ++w) count += bitCount(set.words[w]);
+  return count + bitCount(set.words[last] & toBits);
 }
 
 #endif  // HOLDINGS_RANK_SELECT_H_
