@@ -50,16 +50,19 @@ class WaitingProgram {
  public:
   // Starts `command` (the program, or a shell that starts it), answers the program's two prompts
   // and waits until it has switched the terminal to reading single keys. `ready()` tells whether
-  // all of that worked; `failure()` says why not. The terminal's reads return once `minBytes`
-  // bytes are typed (its VMIN) before the program starts.
+  // all of that worked; `failure()` says why not. Before the program starts, the terminal's
+  // reads return once `minBytes` bytes are typed (its VMIN), and the local and input modes
+  // `offLocal` and `offInput` are turned off.
   explicit WaitingProgram(const std::vector<std::string>& command = {HOLDING_VALUE_PROGRAM},
-                          cc_t minBytes = 1) {
+                          cc_t minBytes = 1, tcflag_t offLocal = 0, tcflag_t offInput = 0) {
     if (!terminal_.ready()) {
       failure_ = "no pseudo-terminal";
       return;
     }
     termios start = terminal_.settings();
     start.c_cc[VMIN] = minBytes;
+    start.c_lflag &= ~offLocal;
+    start.c_iflag &= ~offInput;
     if (tcsetattr(terminal_.master(), TCSANOW, &start) != 0) {
       failure_ = "the terminal's settings could not be made";
       return;
@@ -328,15 +331,25 @@ TEST(TerminalWaitTest, WaitsForAKeyOnATerminalWhoseReadsReturnAtOnce) {
 // gets its terminal whole, and the wait takes single keys again once the shell continues it, as
 // often as that happens. A shell with job control starts the program: only a process group whose
 // parent shares its session may stop on SIGTSTP.
-class TerminalSuspendTest : public testing::TestWithParam<int> {};
+// A terminal may also start in the wait's own mode, as another program's raw mode leaves it; the
+// shell then gives it back unchanged, and the prompt is drawn again because the run stopped.
+struct SuspendCase {
+  int stops;
+  bool startInWaitMode;
+};
+
+class TerminalSuspendTest : public testing::TestWithParam<SuspendCase> {};
 
 TEST_P(TerminalSuspendTest, EachSuspendPutsTheTerminalBackWhileStopped) {
-  const int stops = GetParam();
+  const int stops = GetParam().stops;
   std::string script = "set -m; \"$0\"";
   for (int stop = 1; stop <= stops; ++stop) {
     script += "; echo STOPPED" + std::to_string(stop) + "; read line; fg";
   }
-  WaitingProgram shell({"/bin/sh", "-c", script, HOLDING_VALUE_PROGRAM});
+  const bool raw = GetParam().startInWaitMode;
+  WaitingProgram shell({"/bin/sh", "-c", script, HOLDING_VALUE_PROGRAM}, 1,
+                       raw ? static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN) : 0,
+                       raw ? static_cast<tcflag_t>(IXON) : 0);
   ASSERT_TRUE(shell.ready()) << shell.failure();
   Terminal& terminal = shell.terminal();
   std::ifstream children("/proc/" + std::to_string(shell.child()) + "/task/" +
@@ -357,6 +370,15 @@ TEST_P(TerminalSuspendTest, EachSuspendPutsTheTerminalBackWhileStopped) {
         << "the prompt was not drawn again, stop " << stop << ": " << resumed;
     shell.seen() += resumed;
   }
+  // A continue that finds the run not stopped, with the terminal in the wait's mode, draws
+  // nothing again.
+  if (showsSystemCalls()) {
+    const std::size_t before = shell.seen().size();
+    ASSERT_EQ(kill(program, SIGCONT), 0);
+    ASSERT_TRUE(tookSignalAndWaits(program, SIGCONT, false));
+    terminal.readWritten(shell.seen());
+    EXPECT_EQ(shell.seen().substr(before), "") << "a continue without a stop drew the prompt";
+  }
   terminal.type("x");
   shell.waitForEnd();
   ASSERT_TRUE(WIFEXITED(shell.status())) << shell.seen();
@@ -364,9 +386,12 @@ TEST_P(TerminalSuspendTest, EachSuspendPutsTheTerminalBackWhileStopped) {
   EXPECT_TRUE(sameSettings(terminal.settings(), shell.before()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, TerminalSuspendTest, testing::Values(1, 2),
-                         [](const testing::TestParamInfo<int>& c) {
-                           return c.param == 1 ? std::string("Once") : std::string("Twice");
+INSTANTIATE_TEST_SUITE_P(Stops, TerminalSuspendTest,
+                         testing::Values(SuspendCase{1, false}, SuspendCase{2, false},
+                                         SuspendCase{1, true}, SuspendCase{2, true}),
+                         [](const testing::TestParamInfo<SuspendCase>& c) {
+                           return std::string(c.param.stops == 1 ? "Once" : "Twice") +
+                                  (c.param.startInWaitMode ? "FromTheWaitsMode" : "");
                          });
 
 TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {
