@@ -394,8 +394,12 @@ INSTANTIATE_TEST_SUITE_P(Stops, TerminalSuspendTest,
                                   (c.param.startInWaitMode ? "FromTheWaitsMode" : "");
                          });
 
-TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {
-  WaitingProgram program;
+// The stop and continue, from a terminal with flow control on, and from one with it off, whose
+// input modes are then the wait's own: the local modes alone tell that the shell had it.
+class TerminalContinueTest : public testing::TestWithParam<tcflag_t> {};
+
+TEST_P(TerminalContinueTest, AfterAStopTheWaitTakesSingleKeysAgain) {
+  WaitingProgram program({HOLDING_VALUE_PROGRAM}, 1, 0, GetParam());
   ASSERT_TRUE(program.ready()) << program.failure();
   ASSERT_EQ(kill(program.child(), SIGSTOP), 0);
   int status = 0;
@@ -415,6 +419,12 @@ TEST(TerminalStopTest, AfterAStopTheWaitTakesSingleKeysAgain) {
       << "the key was echoed, or the prompt was not drawn again";
   EXPECT_TRUE(sameSettings(program.terminal().settings(), program.before()));
 }
+
+INSTANTIATE_TEST_SUITE_P(FlowControl, TerminalContinueTest,
+                         testing::Values(tcflag_t{0}, tcflag_t{IXON}),
+                         [](const testing::TestParamInfo<tcflag_t>& c) {
+                           return std::string(c.param == 0 ? "On" : "Off");
+                         });
 
 // A run in a session of its own, with no shell, is in an orphaned process group, which the
 // system does not stop for SIGTSTP: the wait then takes single keys again at once, as after a
