@@ -360,15 +360,22 @@ TEST(ReadHoldingsTest, ALongRecordRefusedAnywhereGivesBackAllItTook) {
   EXPECT_EQ(refused, static_cast<int>(budgets.size()) - 1);
 }
 
-// The peak of reading a file of one record whose name, or symbol, is `length` bytes.
-std::uint64_t peakOfReading(std::size_t length, bool longName) {
+// The peak of reading a file of one record whose name, or symbol, is `length` bytes, and the
+// file's size. The text must read back as the line holds it.
+struct OneRecordRead {
+  std::uint64_t peak = 0;
+  std::size_t fileSize = 0;
+};
+
+OneRecordRead readOneRecord(std::size_t length, bool longName) {
   const std::string text(length, 'x');
   const std::string content =
       "1\n" + (longName ? "S " + text + "# 1 2" : text + " Name# 1 2") + "\n";
+  OneRecordRead read{.peak = 0, .fileSize = content.size()};
   HoldingsTable table;
   const FileHolder stream = fileOf(content);
   EXPECT_NE(stream, nullptr);
-  if (stream == nullptr) return 0;
+  if (stream == nullptr) return read;
   const MemoryBudgetScope budget(kUnlimitedMemory);
   HoldingsFile file = holdingsFileOn(stream.get());
   EXPECT_EQ(createHoldingsTable(readCountLine(file), table), TableResult::created);
@@ -377,39 +384,25 @@ std::uint64_t peakOfReading(std::size_t length, bool longName) {
                table.namePool);
   EXPECT_NE(file.state, FileState::failed);
   EXPECT_EQ(viewOf(longName ? table.companyNames[0] : table.symbols[0]), text);
-  return memoryPeak();
+  read.peak = memoryPeak();
+  return read;
 }
 
 // A text of exactly kOwnBlockTextLength bytes keeps the buffer it was read into, as one a byte
 // longer does: a copy of it would take more at the peak than the new buffer the file reads on in.
 TEST(ReadHoldingsTest, ATextOfTheOwnBlockLengthIsHeldOnce) {
   for (const bool longName : {true, false}) {
-    EXPECT_LE(peakOfReading(kOwnBlockTextLength, longName),
-              peakOfReading(kOwnBlockTextLength + 1, longName))
+    EXPECT_LE(readOneRecord(kOwnBlockTextLength, longName).peak,
+              readOneRecord(kOwnBlockTextLength + 1, longName).peak)
         << longName;
   }
 }
 
 TEST(ReadHoldingsTest, ALongTextIsHeldOnce) {
   for (const bool longName : {true, false}) {
-    const std::string text(8 << 20, 'x');
-    const std::string content =
-        "1\n" + (longName ? "S " + text + "# 1 2" : text + " Name# 1 2") + "\n";
-    HoldingsTable table;
-    {
-      const FileHolder stream = fileOf(content);
-      ASSERT_NE(stream, nullptr);
-      const MemoryBudgetScope budget(kUnlimitedMemory);
-      HoldingsFile file = holdingsFileOn(stream.get());
-      ASSERT_EQ(createHoldingsTable(readCountLine(file), table), TableResult::created);
-      readHoldings(file, table.holdingCount, table.symbols.data(), table.companyNames.data(),
-                   table.shareCounts.data(), table.sharePrices.data(), table.symbolPool,
-                   table.namePool);
-      ASSERT_NE(file.state, FileState::failed);
-      // The buffer grows by a quarter at a time, and is the text's own block.
-      EXPECT_LT(memoryPeak(), content.size() + content.size() / 3) << longName;
-    }
-    EXPECT_EQ(viewOf(longName ? table.companyNames[0] : table.symbols[0]), text);
+    const OneRecordRead read = readOneRecord(8 << 20, longName);
+    // The buffer grows by a quarter at a time, and is the text's own block.
+    EXPECT_LT(read.peak, read.fileSize + read.fileSize / 3) << longName;
   }
 }
 
