@@ -12,6 +12,8 @@
 # Run from a checkout of the project; needs git, python3, bc, taskset (util-linux) and bash 5.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/inputs.sh
+source bench/inputs.sh
 
 old=${1:?the old commit}
 new=${2:?the new commit}
@@ -55,14 +57,8 @@ printf '%-14s %10s %9s %9s %9s %11s %19s\n' input holdings old new new/old old/o
 for count in "${sizes[@]}"; do
   for input in "${inputs[@]}"; do
     file=$work/$input.txt
-    case $input in
-      generated) "$work/build-new/bench/generate_holdings" "$count" 1 > "$file" ;;
-      eight_byte) python3 "$work/tree-new/bench/eight_byte_symbols.py" "$count" > "$file" ;;
-      listing_like) python3 "$work/tree-new/bench/listing_like.py" "$count" > "$file" ;;
-      equal | alternating) python3 "$work/tree-new/bench/tied_symbols.py" "$input" "$count" > "$file" ;;
-      *) echo "no input named $input" >&2; exit 2 ;;
-    esac
-    printf '%s\n%s\n' "$file" "$(sed -n 2p "$file" | cut -d' ' -f1)" > "$work/typed"
+    makeInput "$input" "$count" "$file" "$work/build-new/bench/generate_holdings" "$work/tree-new/bench"
+    typedFor "$file" "$work/typed"
     "$work/old" < "$work/typed" > "$work/expected" || true
     "$work/new" < "$work/typed" | cmp -s - "$work/expected" ||
       { echo "the two commits write other bytes on $input" >&2; exit 1; }

@@ -20,6 +20,8 @@
 # the two programs of a pair meet the same one: pick one that nothing else uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/inputs.sh
+source bench/inputs.sh
 
 processor=${PROCESSOR:-1}
 runs=${1:-5}
@@ -72,14 +74,8 @@ printf '%-14s %10s %-24s %9s %9s %7s\n' input holdings 'fast path' 'with' 'witho
 for count in "${sizes[@]}"; do
   for input in "${inputs[@]}"; do
     file=$work/$input.txt
-    case $input in
-      generated) "$work/generator/bench/generate_holdings" "$count" 1 > "$file" ;;
-      eight_byte) python3 "$work/tree-with/bench/eight_byte_symbols.py" "$count" > "$file" ;;
-      listing_like) python3 "$work/tree-with/bench/listing_like.py" "$count" > "$file" ;;
-      equal | alternating) python3 "$work/tree-with/bench/tied_symbols.py" "$input" "$count" > "$file" ;;
-      *) echo "no input named $input" >&2; exit 2 ;;
-    esac
-    printf '%s\n%s\n' "$file" "$(sed -n 2p "$file" | cut -d' ' -f1)" > "$work/typed"
+    makeInput "$input" "$count" "$file" "$work/generator/bench/generate_holdings" "$work/tree-with/bench"
+    typedFor "$file" "$work/typed"
     "$work/with" < "$work/typed" > "$work/expected" || true
     for variant in "${variants[@]}"; do
       "$work/$variant" < "$work/typed" | cmp -s - "$work/expected" ||
