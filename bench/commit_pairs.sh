@@ -12,8 +12,8 @@
 # Run from a checkout of the project; needs git, python3, bc, taskset (util-linux) and bash 5.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# shellcheck source=bench/inputs.sh
-source bench/inputs.sh
+# shellcheck source=bench/common.sh
+source bench/common.sh
 
 old=${1:?the old commit}
 new=${2:?the new commit}
@@ -42,14 +42,7 @@ cp "$work/build-old/holding-value" "$work/old"
 cp "$work/build-old/holding-value" "$work/old-again"
 cp "$work/build-new/holding-value" "$work/new"
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratios() { paste "$1" "$2" | awk '{ print $1 / $2 }'; }
-# The wall time of one run of a shell command, in seconds.
-seconds() {
-  local start=$EPOCHREALTIME
-  sh -c "$1"
-  echo "$EPOCHREALTIME - $start" | bc -l
-}
 
 read -r -a inputs <<< "${INPUTS:-generated eight_byte listing_like}"
 printf '%-14s %10s %9s %9s %9s %11s %19s\n' input holdings old new new/old old/old \

@@ -20,8 +20,8 @@
 # the two programs of a pair meet the same one: pick one that nothing else uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# shellcheck source=bench/inputs.sh
-source bench/inputs.sh
+# shellcheck source=bench/common.sh
+source bench/common.sh
 
 processor=${PROCESSOR:-1}
 runs=${1:-5}
@@ -61,13 +61,6 @@ for variant in "${variants[@]}"; do build "$variant"; done
 cmake -S "$work/tree-with" -B "$work/generator" -DBUILD_TESTING=OFF -DHOLDING_VALUE_BENCHMARKS=ON > /dev/null
 cmake --build "$work/generator" --parallel "$(getconf _NPROCESSORS_ONLN)" --target generate_holdings > /dev/null
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# The wall time of one run of a shell command, in seconds.
-seconds() {
-  local start=$EPOCHREALTIME
-  sh -c "$1"
-  echo "$EPOCHREALTIME - $start" | bc -l
-}
 
 read -r -a inputs <<< "${INPUTS:-generated eight_byte listing_like}"
 printf '%-14s %10s %-24s %9s %9s %7s\n' input holdings 'fast path' 'with' 'without' 'ratio'

@@ -9,6 +9,8 @@
 #   bench/scaling_chart.sh BUILD_DIR SVG     (bench/scaling.svg is the chart the notes show)
 # Needs gnuplot (Debian's gnuplot-nox).
 set -euo pipefail
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 
 build=${1:?usage: bench/scaling_chart.sh BUILD_DIR SVG}
 svg=${2:?usage: bench/scaling_chart.sh BUILD_DIR SVG}
@@ -17,7 +19,6 @@ command -v gnuplot > /dev/null || { echo "needs gnuplot (Debian package gnuplot-
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # The wall time of one run of a shell command, in seconds.
 seconds() {
   local start end

@@ -13,6 +13,8 @@
 # Sizes above a million are run at most 5 times. Needs Debian's time package; uses taskset
 # (util-linux) when it is there, to keep every run on PROCESSOR: pick one that nothing else uses.
 set -euo pipefail
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 
 build=${1:-build}
 runs=${2:-7}
@@ -27,7 +29,6 @@ writeLines=$build/bench/write_lines
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # The median, least and greatest of a column of figures.
 spread() { sort -g | awk '{ v[NR] = $1 } END { printf "%s (%s to %s)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
 pin=()

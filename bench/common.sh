@@ -1,4 +1,5 @@
-# The benchmarks' inputs, for bench/fast_paths.sh and bench/commit_pairs.sh to source.
+# What the benchmark scripts share, for them to source: their inputs, the lines a run types, a
+# column's median and a command's wall time.
 
 # Writes input NAME of COUNT holdings to FILE: generated holdings from the generator program
 # GENERATOR, or the others from the scripts in the folder BENCH (bench/ of the tree measured).
@@ -16,4 +17,14 @@ makeInput() {
 # Writes to TYPED what a run on FILE types: the file's name and its first symbol.
 typedFor() {
   printf '%s\n%s\n' "$1" "$(sed -n 2p "$1" | cut -d' ' -f1)" > "$2"
+}
+
+# The median of a column of figures on standard input.
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# The wall time of one run of a shell command, in seconds (bash 5's EPOCHREALTIME, and bc).
+seconds() {
+  local start=$EPOCHREALTIME
+  sh -c "$1"
+  echo "$EPOCHREALTIME - $start" | bc -l
 }
