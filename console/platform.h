@@ -11,13 +11,12 @@
 // The pieces of the program that differ between systems: the console's two streams, opening the
 // holdings file, the wait for a key and the memory the run may use.
 
-// Makes sure that standard input, output and error are open, opening the null device on any that
-// is closed, so that no file the program opens takes their place. On POSIX systems SIGPIPE and
-// SIGXFSZ are ignored for the run, so that a pipe whose reader has gone, or a file that has
-// reached the process's file-size limit, makes a write fail, as on Windows, instead of ending
-// the process. Returns false when standard output was closed: nothing the program writes can
-// then be seen.
-bool prepareStandardStreams();
+// Makes a write to standard output that cannot be done fail instead of ending the process: on
+// POSIX systems SIGPIPE and SIGXFSZ are ignored for the run, so that a pipe whose reader has gone,
+// or a file that has reached the process's file-size limit, fails the write as on Windows. A
+// closed standard stream needs nothing: a closed output fails every write, a closed input reads
+// as ended, and no file the run opens is ever written.
+void prepareStandardStreams();
 
 // Standard input as a stream buffer from which whatever the program does not take stays there
 // for the next reader: a pipe or a terminal is read one byte at a time; a regular file is read

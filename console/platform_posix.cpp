@@ -1,6 +1,5 @@
 #include "console/platform.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -92,20 +91,11 @@ std::FILE* openForReading(const std::string& name) {
   return file;
 }
 
-bool prepareStandardStreams() {
+void prepareStandardStreams() {
   // A reader that has gone, or a file grown to the process's file-size limit, makes a write fail
   // (EPIPE, EFBIG), and the run goes on to its end with its output taken as lost.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
-  bool outputOpen = true;
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (fd == 1) outputOpen = false;
-    // The lowest free descriptor is this one.
-    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) close(opened);
-  }
-  return outputOpen;
 }
 
 namespace {

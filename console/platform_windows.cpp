@@ -263,7 +263,7 @@ std::FILE* openForReading(const std::string& name) {
   return file;
 }
 
-bool prepareStandardStreams() { return true; }
+void prepareStandardStreams() {}
 
 void waitForKey(std::istream&, std::ostream& output) {
   output.flush();

@@ -661,9 +661,9 @@ INSTANTIATE_TEST_SUITE_P(
         LostOutputCase{"open_failure_to_a_closed_output", "missing.txt\nKO\n", OutputTo::closed}),
     [](const testing::TestParamInfo<LostOutputCase>& c) { return c.param.name; });
 
-// A run that starts with standard input or standard error closed opens the null device in its
-// place, so that no file it opens takes that descriptor: with no input, the name is empty and
-// fails to open; without standard error, where nothing is ever written, the run reports.
+// A run that starts with standard input or standard error closed goes on as with the stream open:
+// with no input, the name is empty and fails to open; without standard error, where nothing is
+// ever written, the run reports, though its holdings file takes that descriptor.
 struct ClosedStreamCase {
   std::string name;
   bool inputClosed;
@@ -867,6 +867,11 @@ INSTANTIATE_TEST_SUITE_P(
                 false},
         // Devanagari, whose lead byte is 0xE0.
         KeyCase{"three_bytes_after_e0_from_a_file", "\xE0\xA4\xB9REST", "REST", false},
+        // A three-byte character is whole at its third byte: a fourth that looks like its
+        // continuation is not taken. The lowest lead byte, 0xC0, announces one more.
+        KeyCase{"a_continuation_after_three_bytes_from_a_file", "\xE2\x82\xAC\x80REST",
+                "\x80REST", false},
+        KeyCase{"two_bytes_after_c0_from_a_file", "\xC0\x80REST", "REST", false},
         KeyCase{"one_ascii_byte_from_a_pipe", "xREST", "REST", true},
         // A whole line after the key, for the next reader.
         KeyCase{"a_line_after_the_key_from_a_pipe", "xfurther line\n", "further line\n", true},
