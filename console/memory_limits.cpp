@@ -253,15 +253,16 @@ std::uint64_t leastRoom(ProbeScratch& scratch, std::string_view root, std::strin
   Path& folder = scratch.folderPath;
   start(folder, root, mount);
   const std::size_t mountSize = folder.size;
-  while (group.ends_with('/')) group.remove_suffix(1);
+  // A group written with a slash after it, "/" itself among them, names the folder it would name
+  // without; that folder's files are then read twice, which changes no least.
   append(folder, group);
   std::uint64_t least = kNoLimit;
   while (folder.fits) {
     least = std::min(least, groupRoom(scratch, root, files));
     if (folder.size <= mountSize) break;
     const std::string_view below(folder.bytes + mountSize, folder.size - mountSize);
+    // Each file's path is made from this one, and ends where its own name does.
     folder.size = mountSize + below.rfind('/');
-    folder.bytes[folder.size] = '\0';
   }
   return least;
 }
@@ -326,7 +327,7 @@ std::uint64_t controlGroupRoom(std::string_view root) {
           std::min(least, leastRoom(scratch, root, "sys/fs/cgroup/memory", group, kVersion1Files));
     }
   }
-  closeLines(groupsReader);
+  // The list ends only where its reader has closed it.
   return least;
 }
 

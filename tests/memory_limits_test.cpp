@@ -81,8 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 #ifdef __linux__
 // The readers hold one descriptor at a time: with a single one free, the control group's limits
-// are still found, in both hierarchies, where the group list stays open no longer than its line.
-TEST(OneFreeDescriptorTest, TheControlGroupsLimitIsStillFound) {
+// are still found, in both hierarchies, where the group list stays open no longer than its line,
+// and each figure of the machine and the process is read after the one before, in one file and
+// from one file to the next.
+TEST(OneFreeDescriptorTest, TheLimitsAreStillFound) {
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
   // Every descriptor below the lowest free one is open, so a limit just above it leaves only it.
@@ -97,10 +99,15 @@ TEST(OneFreeDescriptorTest, TheControlGroupsLimitIsStillFound) {
   if (second >= 0) close(second);
   const std::uint64_t version2 = controlGroupRoom((kTrees / "v2").string());
   const std::uint64_t version1 = controlGroupRoom((kTrees / "v1").string());
+  const std::uint64_t machine = availableMachineBytes((kTrees / "none").string());
+  const ProcessSizes sizes = processSizes((kTrees / "none").string());
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
   ASSERT_TRUE(first >= 0 && second < 0) << "not exactly one descriptor was free";
   EXPECT_EQ(version2, 40'000'000u);
   EXPECT_EQ(version1, 150'000'000u);
+  EXPECT_EQ(machine, 8'000'000ull * 1024);
+  EXPECT_EQ(sizes.addressSpace, 8000ull * 1024);
+  EXPECT_EQ(sizes.data, 500ull * 1024);
 }
 #endif
 
@@ -241,9 +248,6 @@ TEST_F(ReadingBoundsTest, ALastLineWithoutItsEndIsReadUpToTheBound) {
   }
 }
 
-// A group's files as the kernel might write them, malformed or at the ends of what is read: the
-// room each leaves. The process holds 3,000 kB (its VmRSS), which is the usage taken where the
-// group's usage holds no number.
 // The root group, "/", whose limits stand at the hierarchy's mount itself, and a group written
 // with a slash after it: both are read where the group's files are.
 TEST_F(ReadingBoundsTest, TheRootGroupAndAGroupWithATrailingSlashAreRead) {
@@ -274,6 +278,9 @@ TEST_F(ReadingBoundsTest, AGroupListWithLinesLongerThanABlockIsReadLineByLine) {
   EXPECT_EQ(controlGroupRoom(root()), 20'000'000u);
 }
 
+// A group's files as the kernel might write them, malformed or at the ends of what is read: the
+// room each leaves. The process holds 3,000 kB (its VmRSS), which is the usage taken where the
+// group's usage holds no number.
 struct GroupFileCase {
   std::string name;
   std::string limit;  // memory.max
@@ -335,6 +342,9 @@ INSTANTIATE_TEST_SUITE_P(
         GroupFileCase{"a_usage_of_the_largest_64_bit_number", "30000000\n",
                       "18446744073709551615\n", "", 0},
         GroupFileCase{"a_usage_of_max", "30000000\n", "max\n", "", 0},
+        // A usage of "max" is the whole limit, less the inactive file pages as any usage is.
+        GroupFileCase{"a_usage_of_max_with_inactive_file_pages", "30000000\n", "max\n",
+                      "inactive_file 4000000\n", 4'000'000},
         GroupFileCase{"a_usage_over_the_limit", "30000000\n", "40000000\n", "", 0},
         GroupFileCase{"inactive_file_pages_on_a_last_line_without_its_end", "30000000\n",
                       "10000000\n", "anon 5\ninactive_file 4000000", 24'000'000},
