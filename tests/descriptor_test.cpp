@@ -104,37 +104,68 @@ TEST_F(DescriptorTest, AReaderThatGoesAwayIsALostOutputAndTheRunGoesOn) {
   close(in[0]);
 }
 
-TEST_F(DescriptorTest, ANonBlockingOutputWhoseReaderComesLateGetsItAll) {
+// A run whose output is more than a pipe holds, to a pipe left non-blocking whose reader comes
+// late: a listing of many short lines, each written whole or not at all, and a report whose long
+// name is written in parts, the first of which fills the pipe only in part.
+struct LateReaderCase {
+  std::string name;
+  std::string holdings;
+  std::string typed;
+  int exitCode;
+};
+
+void PrintTo(const LateReaderCase& c, std::ostream* out) { *out << c.name; }
+
+class LateReaderTest : public testing::TestWithParam<LateReaderCase> {
+ protected:
+  TemporaryFolder folder_;
+  TemporaryFolder streams_;
+};
+
+TEST_P(LateReaderTest, ANonBlockingOutputWhoseReaderComesLateGetsItAll) {
   if (!showsSystemCalls()) GTEST_SKIP() << "this system does not show what a process waits in";
-  const std::string typed = "holdings.txt\nZZZZZZ\nx";
-  const ProgramResult toFile = runProgram({HOLDING_VALUE_PROGRAM}, folder_.path, typed);
-  ASSERT_EQ(toFile.exitCode, 254);
+  signal(SIGPIPE, SIG_IGN);
+  std::ofstream(std::filesystem::path(folder_.path) / "holdings.txt", std::ios::binary)
+      << GetParam().holdings;
+  const std::string errors = streams_.path + "/errors";
+  const ProgramResult toFile = runProgram({HOLDING_VALUE_PROGRAM}, folder_.path, GetParam().typed);
+  ASSERT_EQ(toFile.exitCode, GetParam().exitCode);
   ASSERT_GT(toFile.output.size(), std::size_t{1} << 17);
   int in[2];
   int out[2];
   ASSERT_EQ(pipe(in), 0);
   ASSERT_EQ(pipe(out), 0);
-  ASSERT_TRUE(writeAll(in[1], typed));
+  ASSERT_TRUE(writeAll(in[1], GetParam().typed));
   close(in[1]);
   ASSERT_EQ(fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK), 0);
-  const pid_t child = start(folder_.path, in[0], out[1], errorsPath());
+  const pid_t child = start(folder_.path, in[0], out[1], errors);
   close(in[0]);
   // The pipe fills, the program's write says it would block, and it waits for room.
   const bool polled = waitsInPoll(child);
   std::string output;
   std::thread reader([&] { output = readAll(out[0]); });
-  const int status = finish(child);
+  int status = 0;
+  waitpid(child, &status, 0);
   // The flags are the pipe's, shared with the program: it left them as it found them.
   EXPECT_NE(fcntl(out[1], F_GETFL) & O_NONBLOCK, 0);
   close(out[1]);
   reader.join();
   close(out[0]);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 254);
-  EXPECT_EQ(fileBytes(errorsPath()), "");
+  EXPECT_EQ(WEXITSTATUS(status), GetParam().exitCode);
+  EXPECT_EQ(fileBytes(errors), "");
   EXPECT_TRUE(output == toFile.output) << output.size() << " bytes of " << toFile.output.size();
   EXPECT_TRUE(polled) << "the program never waited for room in the pipe";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, LateReaderTest,
+    testing::Values(LateReaderCase{"a_listing_of_short_lines", generateHoldings(30'000, 7),
+                                   "holdings.txt\nZZZZZZ\nx", 254},
+                    LateReaderCase{"a_report_of_a_long_name",
+                                   "1\nLONG " + std::string(200'000, 'n') + "# 5 2.5\n",
+                                   "holdings.txt\nLONG\nx", 0}),
+    [](const testing::TestParamInfo<LateReaderCase>& c) { return c.param.name; });
 
 TEST_F(DescriptorTest, ANonBlockingInputWhoseWriterComesLateIsWaitedFor) {
   if (!showsSystemCalls()) GTEST_SKIP() << "this system does not show what a process waits in";

@@ -55,6 +55,10 @@ void Terminal::type(const std::string& text) {
 }
 
 int Terminal::pendingInput() const {
+  // A look at the terminal first passes on to its input what was typed: until then, a key just
+  // typed would not be counted.
+  pollfd typed{slave_, POLLIN, 0};
+  poll(&typed, 1, 0);
   int pending = -1;
   if (ioctl(slave_, FIONREAD, &pending) != 0) return -1;
   return pending;

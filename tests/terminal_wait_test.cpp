@@ -149,7 +149,7 @@ class WaitingProgram {
 struct KeyCase {
   std::string name;
   std::string bytes;
-  bool restApart = false;  // the rest only once the program waits for it
+  bool restApart = false;  // the rest a byte at a time, each once the program waits for it
   int signalDuring = 0;    // a signal that the run catches, taken before the rest comes
 };
 
@@ -164,17 +164,44 @@ TEST_P(TerminalKeyTest, OneKeyEndsTheWaitWholeAndTheTerminalIsPutBack) {
     GTEST_SKIP() << "this system does not show what a process waits in";
   }
   const pid_t child = program.child();
-  // Typed at once, a key's bytes reach the program together; apart, the rest only once it waits.
+  // Typed at once, a key's bytes reach the program together; apart, each byte of the rest only
+  // once the program has taken all before it and waits in poll for more. A byte that came after
+  // the program had stopped waiting would be left for the shell.
   program.terminal().type(GetParam().restApart ? GetParam().bytes.substr(0, 1) : GetParam().bytes);
   if (GetParam().restApart) {
-    // The program has the first byte and waits in poll for the rest of the key.
-    ASSERT_TRUE(waitsInPoll(child)) << "the program did not wait for the rest of the key";
+    const auto waitsForMore = [&program, child] {
+      // The terminal first: a poll seen before it shows nothing pending would be the one that
+      // the last byte typed ended.
+      return waitFor(
+          [&program, child] {
+            return program.terminal().pendingInput() == 0 && isPoll(systemCallOf(child));
+          },
+          [child] { return isAlive(child); });
+    };
+    ASSERT_TRUE(waitsForMore()) << "the program did not wait for the rest of the key";
     if (const int signal = GetParam().signalDuring; signal != 0) {
       ASSERT_EQ(kill(child, signal), 0);
       ASSERT_TRUE(tookSignalAndWaits(child, signal, true))
           << "the program did not take the signal and wait for the rest again";
     }
-    program.terminal().type(GetParam().bytes.substr(1));
+    for (std::size_t at = 1; at < GetParam().bytes.size(); ++at) {
+      if (at > 1) {
+        ASSERT_TRUE(waitsForMore()) << "the program did not take byte " << at << " of the key "
+                                    << "and wait for the next";
+      }
+      program.terminal().type(GetParam().bytes.substr(at, 1));
+    }
+  }
+  // A first byte that is neither an escape nor a UTF-8 lead is the whole key: the program waits
+  // for nothing more, so a key typed after it is the shell's.
+  const auto first = static_cast<unsigned char>(GetParam().bytes[0]);
+  if (first != 0x1B && first < 0xC0 && showsSystemCalls()) {
+    bool waitedForMore = false;
+    waitFor([child, &waitedForMore] {
+      waitedForMore = waitedForMore || isPoll(systemCallOf(child));
+      return false;
+    }, [child] { return isAlive(child); });
+    EXPECT_FALSE(waitedForMore) << "the program waited for more after a key of one byte";
   }
   program.waitForEnd();
   ASSERT_TRUE(WIFEXITED(program.status())) << "the program was ended by a signal";
@@ -197,6 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // after its lead byte, as a paste may send them.
                     KeyCase{"UWithDiaeresisArrivingApart", "\xc3\xbc", true},
                     KeyCase{"EuroSignArrivingApart", "\xe2\x82\xac", true},
+                    // The lowest lead byte, 0xC0, waits for more too.
+                    KeyCase{"LeadByteC0ArrivingApart", "\xc0\x80", true},
                     // And one whose rest comes after a caught signal.
                     KeyCase{"UWithDiaeresisAcrossACaughtSignal", "\xc3\xbc", true, SIGCONT},
                     // A second key typed with the first is dropped, so
