@@ -223,15 +223,24 @@ def faults_in(path, wanted_lines):
     return faults
 
 
+# The heading in the equivalents file after which its rows are faults that no test here can show:
+# left out of the run as the equivalent ones are, and counted apart from them.
+UNSHOWN_HEADING = "# Faults that no test here can show"
+
+
 def read_equivalents():
-    """{id: reason} of the faults judged to change nothing that a user could see."""
+    """{id: (reason, shown)} of the faults that the run leaves out: those judged to change
+    nothing that a user could see (shown), and those that no test here can show."""
     equivalents = {}
+    shown = True
     if os.path.exists(EQUIVALENTS):
         with open(EQUIVALENTS, encoding="utf-8") as handle:
             for row in handle:
+                if row.startswith(UNSHOWN_HEADING):
+                    shown = False
                 if row.strip() and not row.startswith("#"):
                     parts = row.rstrip("\n").split(None, 2)
-                    equivalents[parts[0]] = parts[2] if len(parts) > 2 else ""
+                    equivalents[parts[0]] = (parts[2] if len(parts) > 2 else "", shown)
     return equivalents
 
 
@@ -239,6 +248,12 @@ def read_equivalents():
 
 def windows_file(path):
     return path.endswith("_windows.cpp")
+
+
+def both_builds_file(path):
+    """Whether the Windows build compiles the file too: a fault that the native suites leave
+    there may be in a part that only Windows takes, such as the console's own output."""
+    return not windows_file(path) and not path.endswith("_posix.cpp")
 
 
 class Worker:
@@ -454,7 +469,9 @@ def main():
     equivalents = read_equivalents()
     if args.list:
         for fault in faults:
-            mark = "  (equivalent)" if fault["id"] in equivalents else ""
+            mark = ""
+            if fault["id"] in equivalents:
+                mark = "  (equivalent)" if equivalents[fault["id"]][1] else "  (no test can show)"
             print(describe(fault) + mark)
         print(f"{len(faults)} faults")
         return 0
@@ -477,7 +494,7 @@ def main():
         if skipped:
             print(f"{len(skipped)} faults in Windows files left out: MinGW-w64 or Wine is missing")
         todo = [f for f in todo if not windows_file(f["file"])]
-    print(f"{len(faults)} faults, {len(faults) - len(todo)} judged equivalent or found before, "
+    print(f"{len(faults)} faults, {len(faults) - len(todo)} left out or found before, "
           f"{len(todo)} to try with {args.jobs} at once")
 
     lock = threading.Lock()
@@ -489,7 +506,10 @@ def main():
     # worker is left with a long file to itself at the end.
     by_file = {}
     for fault in todo:
-        by_file.setdefault((windows_file(fault["file"]), fault["file"]), []).append(fault)
+        # With no native worker, a file of both builds goes to the Windows workers at once.
+        windows = windows_file(fault["file"]) or (
+            args.jobs == 0 and bool(windows_tools) and both_builds_file(fault["file"]))
+        by_file.setdefault((windows, fault["file"]), []).append(fault)
     queue = []
     for key, batch in by_file.items():
         for first in range(0, len(batch), BATCH):
@@ -502,6 +522,9 @@ def main():
             worker.prepare(whole)
         except RuntimeError as error:
             print(error, flush=True)
+            if not windows:
+                with lock:
+                    native_working[0] -= 1
             return
         # Each suite's time on the unchanged build; ten times that, and a minute at least, ends
         # a suite on a fault.
@@ -511,18 +534,38 @@ def main():
             if not worker.run_suite(suite, timeout=3600):
                 # The faults this worker would take wait for the next run.
                 print(f"{suite} fails on the unchanged checkout: see {worker.log}", flush=True)
+                if not windows:
+                    with lock:
+                        native_working[0] -= 1
                 return
             timeouts[suite] = max(60.0, 10 * (time.monotonic() - started))
         while not stop.is_set():
             with lock:
                 index = next((k for k, (key, _) in enumerate(queue) if key[0] == windows), None)
-                if index is None:
+                if index is None and windows and native_working[0] > 0:
+                    batch = None
+                elif index is None:
+                    if not windows:
+                        native_working[0] -= 1
                     return
-                _, batch = queue.pop(index)
+                else:
+                    _, batch = queue.pop(index)
+            if batch is None:
+                # The native workers may yet pass on faults that their suites leave.
+                time.sleep(5)
+                continue
             for fault in batch:
                 outcome, suite = try_fault(worker, fault, timeouts, heavy, stop)
                 if outcome is None:
+                    if not windows:
+                        with lock:
+                            native_working[0] -= 1
                     return
+                if outcome == "left" and not windows and windows_jobs and \
+                        both_builds_file(fault["file"]):
+                    with lock:
+                        queue.append(((True, fault["file"]), [fault]))
+                    continue
                 record = dict(fault, outcome=outcome, suite=suite)
                 with lock:
                     done[fault["id"]] = record
@@ -531,7 +574,10 @@ def main():
                     if outcome == "left":
                         print("left: " + describe(fault), flush=True)
 
-    windows_jobs = args.windows_jobs if any(key[0] for key, _ in queue) else 0
+    windows_jobs = args.windows_jobs if windows_tools and any(
+        key[0] or both_builds_file(key[1]) for key, _ in queue) else 0
+    # The native workers still at work, whose left faults may yet go to the Windows workers.
+    native_working = [args.jobs]
     threads = [threading.Thread(target=work, args=(n, False)) for n in range(args.jobs)]
     threads += [threading.Thread(target=work, args=(args.jobs + n, True))
                 for n in range(windows_jobs)]
@@ -554,9 +600,10 @@ def main():
     for record in results:
         key = record["outcome"] + (f" by {record['suite']}" if record["suite"] else "")
         counts[key] = counts.get(key, 0) + 1
-    judged = sum(1 for f in faults if f["id"] in equivalents)
-    print(f"made {len(faults)}; judged equivalent {judged}; "
-          f"not tried yet {len(faults) - judged - len(results)}")
+    judged = sum(1 for f in faults if f["id"] in equivalents and equivalents[f["id"]][1])
+    unshown = sum(1 for f in faults if f["id"] in equivalents and not equivalents[f["id"]][1])
+    print(f"made {len(faults)}; judged equivalent {judged}; no test here can show {unshown}; "
+          f"not tried yet {len(faults) - judged - unshown - len(results)}")
     for key in sorted(counts):
         print(f"  {key}: {counts[key]}")
     print(f"left: {len(left)}")
