@@ -55,15 +55,16 @@ bool decodeAnsi(std::string_view bytes, std::u16string& text) {
 constexpr std::size_t kConsoleUnits = 4096;
 char16_t consoleUnits[kConsoleUnits];
 
-// Converts the start of `bytes`, none of which starts a UTF-8 sequence, from the ANSI code page
-// into consoleUnits: as many whole characters as the buffer holds. Sets `units` to how many units
-// it wrote, each byte as U+FFFD where the code page has no form for them, and returns how many
-// bytes it took, at least one.
-std::size_t ansiToConsoleUnits(std::string_view bytes, std::size_t& units) {
+// Converts the first `runSize` bytes of `bytes`, none of which starts a UTF-8 sequence, from the
+// ANSI code page into consoleUnits: as many whole characters as the buffer holds, the last with
+// the byte after the run where it is a lead byte's second, which a double-byte code page may take
+// from the ASCII range. Sets `units` to how many units it wrote, each byte as U+FFFD where the
+// code page has no form for them, and returns how many bytes it took, at least one.
+std::size_t ansiToConsoleUnits(std::string_view bytes, std::size_t runSize, std::size_t& units) {
   // A code page's character takes one byte, or two from a lead byte, and one unit: whole
   // characters up to the buffer's size are taken.
   std::size_t size = 0;
-  while (size < bytes.size()) {
+  while (size < runSize) {
     const bool lead = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[size])) != 0;
     const std::size_t length = lead && size + 1 < bytes.size() ? 2 : 1;
     if (size + length > kConsoleUnits) break;
@@ -105,7 +106,7 @@ bool writeToConsole(HANDLE console, const char* bytes, std::size_t size) {
     std::size_t units = 0;
     const std::size_t taken =
         run.utf8 ? utf8ToUtf16(left.substr(0, run.size), consoleUnits, kConsoleUnits, units)
-                 : ansiToConsoleUnits(left.substr(0, run.size), units);
+                 : ansiToConsoleUnits(left, run.size, units);
     if (!writeConsoleUnits(console, units)) return false;
     left.remove_prefix(taken);
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,7 +74,8 @@ std::string endOf(int status) {
 
 // One run of runAtConsole; `started` is set once the console has shown the file prompt.
 ConsoleRun runOnceAtConsole(const std::string& folder, const std::string& typedName,
-                            const std::string& typedSymbol, bool& started) {
+                            const std::string& typedSymbol, const std::string& key,
+                            const std::string& locale, bool& started) {
   started = false;
   ConsoleRun run;
   Terminal terminal;
@@ -87,7 +89,7 @@ ConsoleRun runOnceAtConsole(const std::string& folder, const std::string& typedN
   // otherwise be changed and echoed by the terminal itself.
   const pid_t child =
       startOnTerminal(terminal, folder,
-                      {"/usr/bin/env", "WINEDEBUG=-all", "TERM=xterm", "LANG=C.UTF-8", mark,
+                      {"/usr/bin/env", "WINEDEBUG=-all", "TERM=xterm", locale, mark,
                        HOLDING_VALUE_WINE, HOLDING_VALUE_WINDOWS_PROGRAM},
                       true);
   if (child < 0) {
@@ -115,8 +117,8 @@ ConsoleRun runOnceAtConsole(const std::string& folder, const std::string& typedN
     }
     terminal.type(typedSymbol + "\r");
   }
-  // The command processor's own wait, in its own words.
-  if (!terminal.readUntil(run.screen, "continue", child)) {
+  // The command processor's own wait, in its own words, which end in "..." in each language.
+  if (!terminal.readUntil(run.screen, "...", child)) {
     return fail("no wait");
   }
   // The command processor that waits: it wrote the wait's words.
@@ -140,7 +142,7 @@ ConsoleRun runOnceAtConsole(const std::string& folder, const std::string& typedN
         },
         [] { return true; });
     if (exited) break;
-    terminal.type("x");
+    terminal.type(key);
   }
   if (!WIFEXITED(status)) {
     run.failure = "the program did not exit";
@@ -150,11 +152,12 @@ ConsoleRun runOnceAtConsole(const std::string& folder, const std::string& typedN
   return run;
 }
 
-// Starts the Windows program at Wine's console in `folder`, types `typedName` at the file
-// prompt and, when `typedSymbol` is not empty, that at the symbol prompt, then presses a key
-// at the command processor's wait until the program ends.
+// Starts the Windows program at Wine's console in `folder`, in the Unix locale that `locale`
+// sets, types `typedName` at the file prompt and, when `typedSymbol` is not empty, that at the
+// symbol prompt, then presses `key` at the command processor's wait until the program ends.
 ConsoleRun runAtConsole(const std::string& folder, const std::string& typedName,
-                        const std::string& typedSymbol) {
+                        const std::string& typedSymbol, const std::string& key = "x",
+                        const std::string& locale = "LANG=C.UTF-8") {
   // Wine's start has been seen, once in many runs on a loaded machine, to end within
   // milliseconds and show nothing, before the program could run; such a start is made again.
   // A start that shows anything is the run, and a program that fails before its prompt fails
@@ -162,7 +165,7 @@ ConsoleRun runAtConsole(const std::string& folder, const std::string& typedName,
   std::string failures;
   for (int attempt = 0; attempt < 3; ++attempt) {
     bool started = false;
-    ConsoleRun run = runOnceAtConsole(folder, typedName, typedSymbol, started);
+    ConsoleRun run = runOnceAtConsole(folder, typedName, typedSymbol, key, locale, started);
     if (started || !withoutEscapes(run.screen).empty()) return run;
     failures += (failures.empty() ? "" : "; ") + run.failure;
   }
@@ -230,6 +233,117 @@ TEST(WineConsoleTest, ShowsTextsInTheAnsiCodePageAsItsCharacters) {
   ASSERT_NE(name, std::string::npos) << screen;
   EXPECT_NE(screen.find("\xC3\xBC", name), std::string::npos) << screen;
 }
+
+// A file saved in a double-byte code page, Shift JIS (932), at the console of a Japanese locale:
+// each character shows as itself, also where its second byte is an ASCII one ('{' in 本, '\\' in
+// ソ), and where a piece of 4,096 bytes written to the console would end inside one, whichever
+// byte the run starts at. A pair that the code page does not have shows as U+FFFD for each byte.
+struct CodePageCase {
+  std::string name;
+  std::string companyName;  // in Shift JIS
+  std::string shown;        // in UTF-8
+};
+
+void PrintTo(const CodePageCase& c, std::ostream* out) { *out << c.name; }
+
+class WineCodePageTest : public testing::TestWithParam<CodePageCase> {};
+
+TEST_P(WineCodePageTest, ShowsADoubleByteCodePagesCharactersAsThemselves) {
+  // Wine takes the code page from the Unix locale, and its console writes in that locale's.
+  const locale_t japanese = newlocale(LC_CTYPE_MASK, "ja_JP.UTF-8", static_cast<locale_t>(0));
+  if (japanese == static_cast<locale_t>(0)) {
+    GTEST_SKIP() << "this machine lacks the locale ja_JP.UTF-8 (localedef -i ja_JP -f UTF-8 "
+                    "ja_JP.UTF-8 makes it)";
+  }
+  freelocale(japanese);
+  TemporaryFolder folder;
+  std::ofstream(std::filesystem::path(folder.path) / "sjis.txt", std::ios::binary)
+      << "1\nJP " << GetParam().companyName << "# 2 3\n";
+  const ConsoleRun run = runAtConsole(folder.path, "sjis.txt", "JP", "x", "LC_ALL=ja_JP.UTF-8");
+  ASSERT_TRUE(run.failure.empty()) << run.failure.substr(0, 300);
+  EXPECT_EQ(run.status, 0);
+  const std::string screen = withoutEscapes(run.screen);
+  EXPECT_NE(screen.find(GetParam().shown), std::string::npos) << screen.substr(0, 300);
+  const std::string replaced = "\xEF\xBF\xBD";
+  if (GetParam().shown.find(replaced) == std::string::npos) {
+    EXPECT_EQ(screen.find(replaced), std::string::npos) << "a character shows as U+FFFD";
+  }
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShiftJis, WineCodePageTest,
+    testing::Values(
+        // 日本ソ株式会社
+        CodePageCase{"second_bytes_in_the_ascii_range",
+                     "\x93\xFA\x96\x7B\x83\x5C\x8A\x94\x8E\xAE\x89\xEF\x8E\xD0",
+                     "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x82\xBD\xE6\xA0\xAA\xE5\xBC\x8F"
+                     "\xE4\xBC\x9A\xE7\xA4\xBE"},
+        // 日 2,100 times, whose second byte is a lead byte too, from the run's first byte and
+        // after a one-byte ｱ.
+        CodePageCase{"a_long_run_from_a_lead_byte", repeated("\x93\xFA", 2100),
+                     repeated("\xE6\x97\xA5", 40)},
+        CodePageCase{"a_long_run_after_a_single_byte", "\xB1" + repeated("\x93\xFA", 2100),
+                     "\xEF\xBD\xB1" + repeated("\xE6\x97\xA5", 40)},
+        CodePageCase{"a_pair_the_code_page_lacks", "A\x81\x7FZ",
+                     "A\xEF\xBF\xBD\xEF\xBF\xBDZ"}),
+    [](const testing::TestParamInfo<CodePageCase>& c) { return c.param.name; });
+
+// Output is written to the console in parts of 64 KiB between flushes: a character whose bytes a
+// part's end cuts waits for the rest, so the console shows it whole. The report's name line puts
+// the lead byte of an "é" last in the first part (its label takes the first 30 bytes).
+TEST(WineConsoleTest, ACharacterCutByAPartsEndIsShownWhole) {
+  TemporaryFolder folder;
+  const std::string name = std::string(65'505, 'a') + "\xC3\xA9" + std::string(1'000, 'b');
+  std::ofstream(std::filesystem::path(folder.path) / "long.txt", std::ios::binary)
+      << "1\nLONG " << name << "# 5 2.5\n";
+  const ConsoleRun run = runAtConsole(folder.path, "long.txt", "LONG");
+  ASSERT_TRUE(run.failure.empty()) << run.failure.substr(0, 300);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(withoutEscapes(run.screen).find("a\xC3\xA9"
+                                            "b"),
+            std::string::npos);
+}
+
+// The keys that end or interrupt at the console: Ctrl-Z at the start of a line ends the typed
+// input, so the name is empty and fails to open; Ctrl-C at the wait counts as its key, and the
+// run keeps its status.
+struct ConsoleKeyCase {
+  std::string name;
+  std::string typedName;
+  std::string typedSymbol;
+  std::string key;
+  std::string shown;
+  int status;
+};
+
+void PrintTo(const ConsoleKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class WineConsoleKeyTest : public testing::TestWithParam<ConsoleKeyCase> {};
+
+TEST_P(WineConsoleKeyTest, EndsTheRunAsTheKeySays) {
+  const ConsoleKeyCase& c = GetParam();
+  TemporaryFolder folder;
+  std::filesystem::copy_file(std::filesystem::path(HOLDING_VALUE_FIXTURES) / "nestle.txt",
+                             std::filesystem::path(folder.path) / "nestle.txt");
+  const ConsoleRun run = runAtConsole(folder.path, c.typedName, c.typedSymbol, c.key);
+  ASSERT_TRUE(run.failure.empty()) << run.failure;
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_NE(withoutEscapes(run.screen).find(c.shown), std::string::npos)
+      << withoutEscapes(run.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WineConsoleKeyTest,
+    testing::Values(ConsoleKeyCase{"ctrl_z_at_the_file_prompt", "\x1a", "", "x",
+                                   "^Z\nError: failed to open\nPress", 255},
+                    ConsoleKeyCase{"ctrl_c_at_the_wait", "nestle.txt", "NESN", "\x03", kReport, 0}),
+    [](const testing::TestParamInfo<ConsoleKeyCase>& c) { return c.param.name; });
 
 }  // namespace
 
