@@ -612,6 +612,26 @@ TEST(LargeCountTest, AMillionEntriesWithTwoRecordsListBlanksAndFindTheRecords) {
   expectDialogue(result.output, expected);
 }
 
+// Output to a full disk, here and under Wine: each write fails, and the run goes on through its
+// wait to its end, with the status of a run whose output was lost.
+TEST(LostOutputTest, AReportToAFullDiskIsNoSuccess) {
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "this system has no /dev/full, the device that is always full";
+  }
+  TemporaryFolder folder;
+  std::filesystem::copy_file(settings().fixtures / "holdings.txt",
+                             std::filesystem::path(folder.path) / "holdings.txt");
+  std::vector<std::string> command;
+  if (!settings().runner.empty()) command.push_back(settings().runner);
+  command.push_back(settings().program);
+  RunOptions options;
+  options.environment = {"WINEDEBUG=-all"};
+  options.output = OutputTo::fullDevice;
+  const ProgramResult result = runProgram(command, folder.path, "holdings.txt\nKO\nx", options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitCode, 252);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
