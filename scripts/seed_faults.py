@@ -592,7 +592,7 @@ def main():
         for thread in threads:
             thread.join()
 
-    results = [done[f["id"]] for f in faults if f["id"] in done]
+    results = [done[f["id"]] for f in faults if f["id"] in done and f["id"] not in equivalents]
     left = [r for r in results if r["outcome"] == "left"]
     for record in left:
         print("left: " + describe(record))
