@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "console/platform_system.h"
-#include "console/unicode.h"
 
 namespace {
 
@@ -91,7 +90,7 @@ class HeldOutput : public std::streambuf {
     const auto size = static_cast<std::size_t>(pptr() - pbase());
     std::size_t kept = 0;
     if (showsCharacters_ && !flushing) {
-      kept = unfinishedUtf8Tail(std::string_view(pbase(), size));
+      kept = unfinishedCharacterTail(std::string_view(pbase(), size));
     }
     if (!failed_ && size > kept && !writeOutput(pbase(), size - kept)) failed_ = true;
     traits_type::move(held_, pbase() + (size - kept), kept);

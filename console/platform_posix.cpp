@@ -19,6 +19,7 @@
 
 #include "console/memory_limits.h"
 #include "console/platform_system.h"
+#include "console/unicode.h"
 #include "holdings/stream_read.h"
 
 namespace {
@@ -61,6 +62,8 @@ void giveBackInput(std::size_t bytes) { lseek(STDIN_FILENO, -static_cast<off_t>(
 std::streambuf* consoleLineInput() { return nullptr; }
 
 bool outputShowsCharacters() { return false; }
+
+std::size_t unfinishedCharacterTail(std::string_view bytes) { return unfinishedUtf8Tail(bytes); }
 
 bool writeOutput(const char* bytes, std::size_t size) {
   while (size > 0) {

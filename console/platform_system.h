@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 // What each system's file (platform_posix.cpp, platform_windows.cpp) gives the part of the
 // platform code that both share (platform.cpp). Only the platform code includes this.
@@ -29,6 +30,11 @@ std::streambuf* consoleLineInput();
 // Whether standard output is a console that shows characters, on which a character cut at the
 // end of one write would be shown broken.
 bool outputShowsCharacters();
+
+// How many bytes at the end of `bytes` begin a character that the bytes after them complete, as
+// the console that standard output shows reads them: a UTF-8 sequence cut short and, on Windows,
+// a lead byte of the ANSI code page without its second. Written alone, they would show broken.
+std::size_t unfinishedCharacterTail(std::string_view bytes);
 
 // Writes all of `bytes` to standard output, trying again when a signal interrupts and waiting
 // while a non-blocking descriptor is full; false when a write fails.

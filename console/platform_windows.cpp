@@ -227,6 +227,34 @@ std::streambuf* consoleLineInput() {
 
 bool outputShowsCharacters() { return outputConsole() != nullptr; }
 
+std::size_t unfinishedCharacterTail(std::string_view bytes) {
+  // The bytes that could begin a UTF-8 character count where they begin a character of the runs
+  // as writeToConsole takes them (in which a lead byte of the code page takes the byte after it):
+  // a double-byte character's second byte that looks like a UTF-8 lead is no such beginning.
+  const std::size_t utf8 = unfinishedUtf8Tail(bytes);
+  bool utf8Begins = false;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const ByteRun run = firstRun(bytes.substr(at));
+    if (run.utf8) {
+      at += run.size;
+      continue;
+    }
+    for (const std::size_t end = at + run.size; at < end;) {
+      utf8Begins = utf8Begins || at == bytes.size() - utf8;
+      if (IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[at])) == 0) {
+        ++at;
+      } else if (at + 1 == bytes.size()) {
+        // A lead byte without its second, kept with the UTF-8 sequence it may end.
+        return utf8Begins ? utf8 : 1;
+      } else {
+        at += 2;
+      }
+    }
+  }
+  return utf8Begins ? utf8 : 0;
+}
+
 bool writeOutput(const char* bytes, std::size_t size) {
   // On a console, the bytes go out as characters.
   if (outputConsole() != nullptr) return writeToConsole(outputConsole(), bytes, size);

@@ -236,8 +236,9 @@ TEST(WineConsoleTest, ShowsTextsInTheAnsiCodePageAsItsCharacters) {
 
 // A file saved in a double-byte code page, Shift JIS (932), at the console of a Japanese locale:
 // each character shows as itself, also where its second byte is an ASCII one ('{' in 本, '\\' in
-// ソ), and where a piece of 4,096 bytes written to the console would end inside one, whichever
-// byte the run starts at. A pair that the code page does not have shows as U+FFFD for each byte.
+// ソ), where a piece of 4,096 bytes written to the console would end inside one, whichever byte
+// the run starts at, and where a part of 64 KiB of output does. A pair that the code page does
+// not have shows as U+FFFD for each byte.
 struct CodePageCase {
   std::string name;
   std::string companyName;  // in Shift JIS
@@ -291,7 +292,37 @@ INSTANTIATE_TEST_SUITE_P(
         CodePageCase{"a_long_run_after_a_single_byte", "\xB1" + repeated("\x93\xFA", 2100),
                      "\xEF\xBD\xB1" + repeated("\xE6\x97\xA5", 40)},
         CodePageCase{"a_pair_the_code_page_lacks", "A\x81\x7FZ",
-                     "A\xEF\xBF\xBD\xEF\xBF\xBDZ"}),
+                     "A\xEF\xBF\xBD\xEF\xBF\xBDZ"},
+        // A character whose lead byte is the last of a 64 KiB part of output, after another
+        // character, and whose second byte is the first of the next part; one whose second byte,
+        // 0xFA, which would begin a UTF-8 sequence, ends the part; and a UTF-8 character, ア, that
+        // the part's end cuts after two bytes that the code page would take as one character.
+        // The report's label takes the part's first 30 bytes.
+        CodePageCase{"a_character_cut_by_a_parts_end",
+                     std::string(65'503, 'a') + repeated("\x93\xFA", 2) + std::string(1'000, 'b'),
+                     "a\xE6\x97\xA5\xE6\x97\xA5"
+                     "b"},
+        CodePageCase{"a_utf8_character_cut_by_a_parts_end",
+                     std::string(65'504, 'a') + "\xE3\x82\xA2" + std::string(1'000, 'b'),
+                     "a\xE3\x82\xA2"
+                     "b"},
+        CodePageCase{"a_character_that_ends_a_part", std::string(65'504, 'a') + "\x93\xFA" +
+                                                          std::string(1'000, 'b'),
+                     "a\xE6\x97\xA5"
+                     "b"},
+        // A run of ｱ and 2,048 日 that ends the part: its first piece of 4,096 bytes would end
+        // with the last 日's lead byte, so that 日 is the next piece.
+        // A part that starts with a lead byte, its first character's, and ends with 日.
+        CodePageCase{"a_part_that_starts_with_a_lead_byte",
+                     std::string(65'506, 'a') + repeated("\x93\xFA", 32'768) +
+                         std::string(1'000, 'b'),
+                     "\xE6\x97\xA5"
+                     "b"},
+        CodePageCase{"a_run_whose_last_character_ends_the_part_and_a_piece",
+                     std::string(61'409, 'a') + "\xB1" + repeated("\x93\xFA", 2048) +
+                         std::string(1'000, 'b'),
+                     "\xE6\x97\xA5"
+                     "b"}),
     [](const testing::TestParamInfo<CodePageCase>& c) { return c.param.name; });
 
 // Output is written to the console in parts of 64 KiB between flushes: a character whose bytes a
