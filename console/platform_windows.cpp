@@ -49,6 +49,9 @@ bool decodeAnsi(std::string_view bytes, std::u16string& text) {
                              reinterpret_cast<wchar_t*>(text.data()), length) == length;
 }
 
+// Whether `byte` is a lead byte of the ANSI code page, whose character takes the byte after it.
+bool isAnsiLeadByte(char byte) { return IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(byte)) != 0; }
+
 // The units that console output is converted through, a piece at a time: a fixed buffer, so that
 // writing to the console needs no memory. The program is single-threaded. Its size changes only
 // how many writes a long line takes.
@@ -65,8 +68,7 @@ std::size_t ansiToConsoleUnits(std::string_view bytes, std::size_t runSize, std:
   // characters up to the buffer's size are taken.
   std::size_t size = 0;
   while (size < runSize) {
-    const bool lead = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[size])) != 0;
-    const std::size_t length = lead && size + 1 < bytes.size() ? 2 : 1;
+    const std::size_t length = isAnsiLeadByte(bytes[size]) && size + 1 < bytes.size() ? 2 : 1;
     if (size + length > kConsoleUnits) break;
     size += length;
   }
@@ -242,7 +244,7 @@ std::size_t unfinishedCharacterTail(std::string_view bytes) {
     }
     for (const std::size_t end = at + run.size; at < end;) {
       utf8Begins = utf8Begins || at == bytes.size() - utf8;
-      if (IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[at])) == 0) {
+      if (!isAnsiLeadByte(bytes[at])) {
         ++at;
       } else if (at + 1 == bytes.size()) {
         // A lead byte without its second, kept with the UTF-8 sequence it may end.

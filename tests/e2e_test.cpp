@@ -72,13 +72,19 @@ struct RunCase {
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
+// The command that starts the program under test: through its runner (Wine) where it has one.
+std::vector<std::string> programCommand() {
+  std::vector<std::string> command;
+  if (!settings().runner.empty()) command.push_back(settings().runner);
+  command.push_back(settings().program);
+  return command;
+}
+
 // Runs the program under test in `folder` with `typed` as its input, with a stack of
 // `stackLimit` bytes when that is not 0; Windows line ends in its output are read as LF.
 ProgramResult runInFolder(const std::string& folder, const std::string& typed,
                           std::vector<std::string> environment, std::uint64_t stackLimit = 0) {
-  std::vector<std::string> command;
-  if (!settings().runner.empty()) command.push_back(settings().runner);
-  command.push_back(settings().program);
+  const std::vector<std::string> command = programCommand();
   environment.push_back("WINEDEBUG=-all");
   RunOptions options;
   options.environment = std::move(environment);
@@ -621,13 +627,11 @@ TEST(LostOutputTest, AReportToAFullDiskIsNoSuccess) {
   TemporaryFolder folder;
   std::filesystem::copy_file(settings().fixtures / "holdings.txt",
                              std::filesystem::path(folder.path) / "holdings.txt");
-  std::vector<std::string> command;
-  if (!settings().runner.empty()) command.push_back(settings().runner);
-  command.push_back(settings().program);
   RunOptions options;
   options.environment = {"WINEDEBUG=-all"};
   options.output = OutputTo::fullDevice;
-  const ProgramResult result = runProgram(command, folder.path, "holdings.txt\nKO\nx", options);
+  const ProgramResult result =
+      runProgram(programCommand(), folder.path, "holdings.txt\nKO\nx", options);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitCode, 252);
 }
