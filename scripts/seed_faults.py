@@ -49,6 +49,14 @@ FILE_LIMIT = 6 << 30
 # A worker's whole build, three of which run at once.
 WHOLE_BUILDS = 3
 ALL_PROCESSORS = ["--parallel", str(max(1, (os.cpu_count() or 2) // WHOLE_BUILDS))]
+# What starts a command without address randomization, where the system allows it: Wine without
+# its preloader finds an address a Windows process needs under its loader's heap about once in a
+# thousand starts, and making a prefix starts many processes. The test programs turn it off for
+# the runs they start themselves.
+FIXED_ADDRESSES = (["setarch", os.uname().machine, "-R"]
+                   if shutil.which("setarch") and subprocess.run(
+                       ["setarch", os.uname().machine, "-R", "true"],
+                       capture_output=True).returncode == 0 else [])
 
 
 # ---- Which lines ------------------------------------------------------------------------------
@@ -339,7 +347,7 @@ class Worker:
             raise RuntimeError(f"the unchanged checkout does not build: see {self.log}")
         if self.windows:
             # The prefix is made on Wine's first start, which the suite's tests must not race.
-            self.run(["wine", "cmd", "/c", "exit"], env=self.wine_environment())
+            self.run([*FIXED_ADDRESSES, "wine", "cmd", "/c", "exit"], env=self.wine_environment())
             # Wine goes on setting a new prefix up after that command; its server ends once all
             # of that is done.
             self.run(["wineserver", "-w"], env=self.wine_environment())

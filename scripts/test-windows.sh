@@ -15,7 +15,12 @@ cmake --build --preset mingw --target run_in_job
 export WINEPREFIX="$PWD/build-mingw/wine-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-wine cmd /c exit > /dev/null 2>&1 || true
+# Without address randomization, as the test programs start Wine: Wine without its preloader
+# finds an address a Windows process needs under its loader's heap about once in a thousand
+# starts, and making a prefix starts many processes.
+fixed=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then fixed=(setarch "$(uname -m)" -R); fi
+"${fixed[@]}" wine cmd /c exit > /dev/null 2>&1 || true
 # Wine goes on setting the new prefix up after that command; its server ends once all of that is
 # done, so that no test meets a prefix half made.
 wineserver -w || true

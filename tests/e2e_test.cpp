@@ -655,5 +655,6 @@ int main(int argc, char** argv) {
     }
   }
   settings().program = std::filesystem::absolute(settings().program).string();
+  if (settings().windows) startProgramsWithoutAddressRandomization();
   return RUN_ALL_TESTS();
 }

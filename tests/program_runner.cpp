@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #if defined(__linux__)
+#include <sys/personality.h>
 #include <sys/prctl.h>
 #endif
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +41,20 @@ void endWithTheTest() {
 #if defined(__linux__)
   prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
+}
+
+bool startProgramsWithoutAddressRandomization() {
+#if defined(__linux__)
+  // The flag is inherited by every process made from here on and kept across exec.
+  const int current = personality(0xffffffff);
+  if (current != -1 && personality(static_cast<unsigned long>(current) | ADDR_NO_RANDOMIZE) != -1) {
+    return true;
+  }
+#endif
+  std::fprintf(stderr,
+               "note: programs start with the system's address randomization here; under Wine "
+               "about one start in a thousand may fail\n");
+  return false;
 }
 
 TemporaryFolder::TemporaryFolder() {

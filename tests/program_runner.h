@@ -42,6 +42,15 @@ ProgramResult runProgram(const std::vector<std::string>& command, const std::str
 // that a test ended by its time limit leaves nothing running. Where the system cannot, nothing.
 void endWithTheTest();
 
+// Has every program that this process starts from now on laid out at the same addresses on each
+// run, without the system's address randomization. Wine without its preloader, as Debian ships
+// it, needs a few fixed addresses of a Windows process free, and the heap of its loader, which
+// the system places at random in the gibibyte after the loader, covers one of them about once in
+// a thousand starts: that start ends with exit status 1 and writes nothing. Returns whether the
+// layout is fixed now; where the system refuses, says so on standard error, and the runs go on
+// as they would.
+bool startProgramsWithoutAddressRandomization();
+
 // A new, empty folder under the system's temporary folder, removed with everything in it when
 // the returned object is destroyed.
 struct TemporaryFolder {

@@ -20,6 +20,10 @@
 
 namespace {
 
+// Every Wine start here is laid out as the last one was, so none meets its loader's heap on an
+// address that Windows processes need.
+[[maybe_unused]] const bool kFixedAddresses = startProgramsWithoutAddressRandomization();
+
 // The screen's text without the console host's escape sequences.
 std::string withoutEscapes(const std::string& screen) {
   std::string text;

@@ -12,6 +12,10 @@
 
 namespace {
 
+// Every Wine start here is laid out as the last one was, so none meets its loader's heap on an
+// address that Windows processes need.
+[[maybe_unused]] const bool kFixedAddresses = startProgramsWithoutAddressRandomization();
+
 // The Windows form of a path on this machine, as Wine's drive Z: shows it.
 std::string windowsPath(const std::string& path) {
   std::string converted = "Z:" + std::filesystem::absolute(path).string();
