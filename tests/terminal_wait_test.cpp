@@ -376,6 +376,11 @@ TEST_P(TerminalSuspendTest, EachSuspendPutsTheTerminalBackWhileStopped) {
     script += "; echo STOPPED" + std::to_string(stop) + "; read line; fg";
   }
   const bool raw = GetParam().startInWaitMode;
+  // The terminal's settings tell that the wait has begun only where they change; a terminal
+  // already in its mode shows nothing, and the program's read for the key must tell it.
+  if (raw && !showsSystemCalls()) {
+    GTEST_SKIP() << "this system does not show what a process waits in";
+  }
   WaitingProgram shell({"/bin/sh", "-c", script, HOLDING_VALUE_PROGRAM}, 1,
                        raw ? static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN) : 0,
                        raw ? static_cast<tcflag_t>(IXON) : 0);
@@ -386,6 +391,11 @@ TEST_P(TerminalSuspendTest, EachSuspendPutsTheTerminalBackWhileStopped) {
   pid_t program = 0;
   if (!(children >> program)) GTEST_SKIP() << "this system does not list a process's children";
   for (int stop = 1; stop <= stops; ++stop) {
+    // A stop counts for the wait once it reads for the key: before that, its handlers may not be
+    // there yet, nor, after a continue, set again.
+    if (showsSystemCalls()) {
+      ASSERT_TRUE(waitsIn(program, SYS_read)) << "the wait ended: " << shell.seen();
+    }
     ASSERT_EQ(kill(program, SIGTSTP), 0);
     ASSERT_TRUE(terminal.readUntil(shell.seen(), "STOPPED" + std::to_string(stop), shell.child()))
         << "the program did not stop: " << shell.seen();
